@@ -1,0 +1,31 @@
+# Warnings, sanitizers and Windows link rules shared by every target of the project.
+
+add_library(pbo_warnings INTERFACE)
+target_compile_options(pbo_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wcast-qual
+  -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wnull-dereference
+  -Wimplicit-fallthrough -Werror)
+
+add_library(pbo_sanitizers INTERFACE)
+if(PBO_SANITIZE AND NOT WIN32)
+  target_compile_options(pbo_sanitizers INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(pbo_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()
+
+if(WIN32)
+  # The library travels alone inside the runner: neither file may need a MinGW runtime DLL.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
+
+# Registers a GoogleTest program. Natively every case becomes its own CTest test; under
+# Wine every process start costs about a second, so there the program is one test.
+function(pbo_add_gtest target)
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine LABELS wine TIMEOUT 600)
+  else()
+    include(GoogleTest)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
