@@ -16,7 +16,8 @@ inline std::uint32_t ReadLe32(const std::uint8_t* p) noexcept {
 
 inline void WriteLe32(std::uint8_t* p, std::uint32_t v) noexcept {
   const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                             static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+                             static_cast<std::uint8_t>(v >> 16),
+                             static_cast<std::uint8_t>(v >> 24)};
   std::memcpy(p, b, 4);
 }
 

@@ -14,15 +14,15 @@ namespace pbo {
 
 // Back-reference limits of the stream format.
 inline constexpr int kMinMatch = 3;
-inline constexpr int kMaxMatch = 18;      // 4 bits of length - 3
-inline constexpr int kWindowSize = 4095;  // 12 bits of distance, 0 unused
+inline constexpr int kMaxMatch = 18;                // 4 bits of length - 3
+inline constexpr int kWindowSize = 4095;            // 12 bits of distance, 0 unused
 inline constexpr std::uint8_t kVirtualByte = 0x20;  // what lies before the content
 inline constexpr std::size_t kChecksumSize = 4;
 
 enum class DecodeStatus {
-  kOk,               // content complete and the checksum agrees
-  kChecksumMismatch, // content complete, the stored checksum differs
-  kDamaged,          // the stream is not one any writer produces (see DecodeResult)
+  kOk,                // content complete and the checksum agrees
+  kChecksumMismatch,  // content complete, the stored checksum differs
+  kDamaged,           // the stream is not one any writer produces (see DecodeResult)
 };
 
 struct DecodeResult {
@@ -41,6 +41,7 @@ struct DecodeResult {
 // decoding with kDamaged; `out` then holds the bytes produced before the fault. Never
 // reads past in + inSize and never writes past unpackedSize.
 DecodeResult DecompressEntry(const std::uint8_t* in, std::size_t inSize, std::int32_t unpackedSize,
-                             std::vector<std::uint8_t>& out, FunctionRef<void(std::int32_t)> onGroup);
+                             std::vector<std::uint8_t>& out,
+                             FunctionRef<void(std::int32_t)> onGroup);
 
 }  // namespace pbo
