@@ -1,0 +1,140 @@
+#pragma once
+// The platform beneath the archive operations: files, folders, enumeration, file times,
+// the time zone, and a reporter for progress, labels, message pumping and error boxes.
+// The operations are written once against these two interfaces; Win32 and POSIX each
+// implement them in their own files. Nothing here includes a system header.
+//
+// Paths are 8-bit text in the system's code page, folders separated by '\' exactly as the
+// operations build them (a '/' is accepted as a separator too). An implementation whose
+// system uses '/' maps every '\' to '/'. No function cuts, normalises or resolves a path:
+// the operations check lengths and names before they call in.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pbo {
+
+// A point in time as 100-ns ticks since 1601-01-01 00:00 UTC (the Windows file time).
+using FileTime = std::uint64_t;
+
+// A broken-down local date and time, fields as a calendar shows them.
+struct LocalTime {
+  int year = 1601;  // four digits
+  int month = 1;    // 1..12
+  int day = 1;      // 1..31
+  int hour = 0;     // 0..23
+  int minute = 0;   // 0..59
+  int second = 0;   // 0..59
+  int millisecond = 0;
+};
+
+// Attribute bits of a folder item, with the values the Windows file system uses.
+namespace attributes {
+inline constexpr std::uint32_t kReadOnly = 0x1;
+inline constexpr std::uint32_t kHidden = 0x2;
+inline constexpr std::uint32_t kSystem = 0x4;
+inline constexpr std::uint32_t kDirectory = 0x10;
+inline constexpr std::uint32_t kArchive = 0x20;
+inline constexpr std::uint32_t kNormal = 0x80;
+inline constexpr std::uint32_t kReparsePoint = 0x400;
+}  // namespace attributes
+
+// One item of a folder as the enumeration reports it.
+struct FolderItem {
+  std::string name;              // the item's own name, no path
+  bool isFolder = false;         // a folder, or a link that leads to one
+  bool isLink = false;           // a symbolic link, junction or other reparse point
+  std::uint64_t size = 0;        // bytes; 0 for folders. For a link to a file: what a read gives
+  FileTime lastWrite = 0;        // UTC
+  std::uint32_t attributes = 0;  // bits of `attributes`
+};
+
+// Outcome of one platform call: on failure `reason` holds the system's own explanation
+// (for an error box), never an empty text.
+struct IoResult {
+  bool ok = true;
+  std::string reason;
+
+  static IoResult Ok() { return {}; }
+  static IoResult Failed(std::string why) { return {false, std::move(why)}; }
+  explicit operator bool() const noexcept { return ok; }
+};
+
+// A file opened for writing by FileSystem::CreateOutputFile. Append writes at the current
+// end; WriteAt overwrites bytes already written (used to patch header fields) and leaves
+// the end where it was. Writes are whole: a short write is a failure. Close reports the
+// last deferred error; the destructor closes without reporting.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  virtual IoResult Append(const std::uint8_t* data, std::size_t size) = 0;
+  virtual IoResult WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) = 0;
+  virtual IoResult Close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // True when `path` names an existing file (a folder does not count). Links are followed.
+  virtual bool FileExists(const std::string& path) = 0;
+  // True when `path` names an existing folder. Links are followed.
+  virtual bool FolderExists(const std::string& path) = 0;
+  // True when `path` itself is a symbolic link, junction or other reparse point.
+  virtual bool IsLink(const std::string& path) = 0;
+
+  // Reads a whole file into `content` (replaced). Others may read it meanwhile, not write.
+  virtual IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& content) = 0;
+  // Creates or replaces a file and writes `content` into it.
+  virtual IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
+                                  std::size_t size) = 0;
+  // Creates or replaces a file, open for reading and writing; others may read and write.
+  // On success `file` holds it; on failure `file` is null.
+  virtual IoResult CreateOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) = 0;
+
+  // Creates a folder with every missing parent. Succeeds when the folder exists afterwards.
+  virtual IoResult MakeFolders(const std::string& path) = 0;
+  // Lists a folder's items in the system's order (on Windows that of the file system;
+  // elsewhere sorted without regard to letter case, as Windows file systems list them).
+  // Hidden, system and read-only items are included; "." and ".." may appear.
+  virtual IoResult ListFolder(const std::string& path, std::vector<FolderItem>& items) = 0;
+
+  // Deletes a file, clearing read-only, hidden and system attributes first.
+  virtual IoResult RemoveFile(const std::string& path) = 0;
+  // Removes an empty folder (clearing its read-only attribute first).
+  virtual IoResult RemoveEmptyFolder(const std::string& path) = 0;
+  // Removes a link itself (file or folder link), never what it leads to.
+  virtual IoResult RemoveLink(const std::string& path) = 0;
+  // Renames a file; fails when `to` exists.
+  virtual IoResult RenameFile(const std::string& from, const std::string& to) = 0;
+  // Sets a file's last-write time; creation and access times stay.
+  virtual IoResult SetLastWriteTime(const std::string& path, FileTime time) = 0;
+
+  // The time zone's base bias in minutes, UTC = local time + bias, without daylight saving.
+  virtual std::int32_t TimeZoneBiasMinutes() = 0;
+  // The system's conversions between UTC file times and local time. Both apply the
+  // offset in force at the moment of the call (daylight saving included when it is in
+  // effect now), not the one in force at the converted date. False when out of range.
+  virtual bool UtcToLocal(FileTime utc, LocalTime& local) = 0;
+  virtual bool LocalToUtc(const LocalTime& local, FileTime& utc) = 0;
+};
+
+// Where an operation's progress, stage words and messages go. The operations call these
+// on the caller's thread, in the order the reporting rules give.
+class Reporter {
+ public:
+  virtual ~Reporter() = default;
+  virtual void SetProgressRange(std::int32_t low, std::int32_t high) = 0;
+  virtual void SetProgressPos(std::int32_t position) = 0;
+  virtual void SetLabelText(const std::string& text) = 0;
+  // Lets the caller's windows run; a quit request met here is dropped, never acted on.
+  virtual void PumpMessages() = 0;
+  // One error box (text with "\r\n" line breaks); returns when the user has closed it.
+  virtual void ShowError(const std::string& text) = 0;
+};
+
+}  // namespace pbo
