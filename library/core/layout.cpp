@@ -26,13 +26,14 @@ namespace {
 class HeaderCursor {
  public:
   HeaderCursor(const std::uint8_t* data, std::size_t size, std::size_t at) noexcept
-      : data_(data), size_(size), at_(at) {}
+      : data_(data), size_(size), at_(at < size ? at : size) {}
 
   // Reads a zero-terminated name, slashes turned into backslashes and cut to 255
   // characters. False when the input ends before the zero byte.
   bool ReadName(std::string& name) {
     name.clear();
     const std::size_t remaining = size_ - at_;
+    if (remaining == 0) return false;
     const void* zero = std::memchr(data_ + at_, 0, remaining);
     if (zero == nullptr) {
       at_ = size_;
