@@ -1,0 +1,48 @@
+#pragma once
+// Writing an archive so that a failed pack loses nothing. Open moves a previous archive
+// to its ".bak" name (and an older ".bak" aside to a temporary name) and creates the new
+// file; Commit closes it and only then deletes the older backup. Any failure in between,
+// or destruction without Commit, removes the partial archive and puts both previous files
+// back under their names.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform.hpp"
+
+namespace pbo {
+
+class ArchiveWriter {
+ public:
+  ArchiveWriter(FileSystem& fs, Reporter& reporter, std::string path);
+  ~ArchiveWriter();
+  ArchiveWriter(const ArchiveWriter&) = delete;
+  ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
+  // Each returns false after showing an error box that names what failed and the path.
+  bool Open();
+  bool Append(const std::uint8_t* data, std::size_t size);
+  // Overwrites a 32-bit little-endian field already written.
+  bool PatchLe32(std::uint64_t offset, std::uint32_t value);
+  bool Commit();
+
+ private:
+  bool Fail(const std::string& text);
+  bool MoveAside(const std::string& from, std::string& to);
+  void RollBack() noexcept;
+
+  FileSystem& fs_;
+  Reporter& reporter_;
+  std::string path_;
+  std::string backupPath_;
+  std::string olderBackupPath_;  // where an older backup waits; empty when there is none
+  bool previousMoved_ = false;
+  bool created_ = false;
+  bool finished_ = false;  // committed or rolled back
+  std::unique_ptr<OutputFile> file_;
+  std::uint64_t length_ = 0;
+};
+
+}  // namespace pbo

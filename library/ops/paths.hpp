@@ -1,0 +1,43 @@
+#pragma once
+// Path text as the operations build it: plain concatenation with '\' between folders,
+// never cut and never normalised. Both '\' and '/' count as separators when a path is
+// taken apart, since the systems underneath accept either.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pbo {
+
+// The longest path the operations hand to the platform. A longer one would have been cut
+// to this length, and a cut path can name another, existing place; it is refused instead.
+inline constexpr std::size_t kMaxPathLength = 255;
+
+inline bool IsSeparator(char c) noexcept {
+  return c == '\\' || c == '/';
+}
+
+// `folder`, a '\' unless it already ends with a separator, then `name`.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+// `path` without one trailing separator.
+std::string_view WithoutTrailingSeparator(std::string_view path) noexcept;
+
+// The text after the last separator or ':' (a drive such as C:).
+std::string_view LastComponent(std::string_view path) noexcept;
+
+// `path` without the extension of its last component (the text from its last '.').
+std::string_view WithoutExtension(std::string_view path) noexcept;
+
+// True for the names "." and "..", and for any name made only of dots and blanks, which
+// Windows resolves to the folder itself or its parent.
+bool IsDotName(std::string_view name) noexcept;
+
+// True when an archive entry's name, appended to a folder, stays inside that folder:
+// '\'-separated components, none of them empty (no leading, trailing or doubled
+// separator, so no UNC prefix), none a dot name, none holding ':' (a drive or an
+// alternate data stream) or a control character, none a device name of Windows (CON,
+// NUL, COM1, ...), which would lead out of the folder to a device.
+bool IsSafeEntryName(std::string_view name) noexcept;
+
+}  // namespace pbo
