@@ -1,0 +1,350 @@
+#include "posix_file_system.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+
+namespace pbo {
+
+namespace {
+
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
+// Seconds from 1601-01-01 (file times) to 1970-01-01 (Unix time).
+constexpr std::int64_t kUnixEpochInFileTime = 11'644'473'600;
+
+IoResult LastError() {
+  return IoResult::Failed(std::generic_category().message(errno));
+}
+
+// Closes a descriptor when it goes out of scope; Release hands it over to be closed with
+// a check.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) noexcept : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const noexcept { return fd_; }
+  bool valid() const noexcept { return fd_ >= 0; }
+  IoResult Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? IoResult::Ok() : LastError();
+  }
+
+ private:
+  int fd_;
+};
+
+class DirectoryHandle {
+ public:
+  explicit DirectoryHandle(DIR* dir) noexcept : dir_(dir) {}
+  ~DirectoryHandle() {
+    if (dir_ != nullptr) ::closedir(dir_);
+  }
+  DirectoryHandle(const DirectoryHandle&) = delete;
+  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+  DIR* get() const noexcept { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+IoResult WriteAllAt(int fd, std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (written == 0) return IoResult::Failed("nothing could be written");
+    const auto count = static_cast<std::size_t>(written);
+    data += count;
+    size -= count;
+    offset += count;
+  }
+  return IoResult::Ok();
+}
+
+class PosixOutputFile final : public OutputFile {
+ public:
+  explicit PosixOutputFile(int fd) noexcept : fd_(fd) {}
+
+  IoResult Append(const std::uint8_t* data, std::size_t size) override {
+    const IoResult result = WriteAllAt(fd_.get(), end_, data, size);
+    if (result) end_ += size;
+    return result;
+  }
+
+  IoResult WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) override {
+    return WriteAllAt(fd_.get(), offset, data, size);
+  }
+
+  IoResult Close() override {
+    if (!fd_.valid()) return IoResult::Ok();
+    return fd_.Close();
+  }
+
+ private:
+  Descriptor fd_;
+  std::uint64_t end_ = 0;
+};
+
+FileTime FileTimeOf(const struct stat& info) noexcept {
+  return FileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+}
+
+std::uint32_t AttributesOf(const std::string& name, const struct stat& info, bool isLink) {
+  std::uint32_t result = S_ISDIR(info.st_mode) ? attributes::kDirectory : attributes::kArchive;
+  if ((info.st_mode & S_IWUSR) == 0) result |= attributes::kReadOnly;
+  if (!name.empty() && name.front() == '.') result |= attributes::kHidden;
+  if (isLink) result |= attributes::kReparsePoint;
+  return result;
+}
+
+// The order of Windows file systems: letter case ignored, ties kept apart by bytes.
+bool ListedBefore(const FolderItem& a, const FolderItem& b) {
+  const int folded = ::strcasecmp(a.name.c_str(), b.name.c_str());
+  return folded != 0 ? folded < 0 : a.name < b.name;
+}
+
+std::int64_t CurrentUtcOffsetSeconds() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (::localtime_r(&now, &local) == nullptr) return 0;
+  return local.tm_gmtoff;
+}
+
+}  // namespace
+
+std::string ToNativePath(const std::string& path) {
+  std::string native = path;
+  std::replace(native.begin(), native.end(), '\\', '/');
+  return native;
+}
+
+FileTime FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds) noexcept {
+  const std::int64_t fromEpoch = seconds + kUnixEpochInFileTime;
+  if (fromEpoch < 0) return 0;
+  return static_cast<FileTime>(fromEpoch) * kTicksPerSecond +
+         static_cast<FileTime>(nanoseconds / 100);
+}
+
+std::int64_t UnixSecondsFromFileTime(FileTime time) noexcept {
+  return static_cast<std::int64_t>(time / kTicksPerSecond) - kUnixEpochInFileTime;
+}
+
+bool PosixFileSystem::FileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(ToNativePath(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool PosixFileSystem::FolderExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(ToNativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool PosixFileSystem::IsLink(const std::string& path) {
+  struct stat info {};
+  return ::lstat(ToNativePath(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+IoResult PosixFileSystem::ReadWholeFile(const std::string& path,
+                                        std::vector<std::uint8_t>& content) {
+  content.clear();
+  Descriptor fd(::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return LastError();
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return LastError();
+  if (S_ISDIR(info.st_mode)) return IoResult::Failed(std::generic_category().message(EISDIR));
+  // Read to the end whatever the length said: a file that grew is read whole.
+  std::size_t length = 0;
+  content.resize(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 4096);
+  while (true) {
+    if (length == content.size()) content.resize(content.size() * 2);
+    const ssize_t got = ::read(fd.get(), content.data() + length, content.size() - length);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const IoResult failure = LastError();
+      content.clear();
+      return failure;
+    }
+    if (got == 0) break;
+    length += static_cast<std::size_t>(got);
+  }
+  content.resize(length);
+  return IoResult::Ok();
+}
+
+IoResult PosixFileSystem::WriteWholeFile(const std::string& path, const std::uint8_t* data,
+                                         std::size_t size) {
+  Descriptor fd(::open(ToNativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd.valid()) return LastError();
+  const IoResult written = WriteAllAt(fd.get(), 0, data, size);
+  if (!written) return written;
+  return fd.Close();
+}
+
+IoResult PosixFileSystem::CreateOutputFile(const std::string& path,
+                                           std::unique_ptr<OutputFile>& file) {
+  file.reset();
+  const int fd = ::open(ToNativePath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return LastError();
+  file = std::make_unique<PosixOutputFile>(fd);
+  return IoResult::Ok();
+}
+
+IoResult PosixFileSystem::MakeFolders(const std::string& path) {
+  const std::string native = ToNativePath(path);
+  for (std::size_t at = native.find('/', 1); at != std::string::npos;
+       at = native.find('/', at + 1)) {
+    const std::string parent = native.substr(0, at);
+    if (::mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST) return LastError();
+  }
+  if (::mkdir(native.c_str(), 0777) != 0 && errno != EEXIST) return LastError();
+  if (!FolderExists(path)) return IoResult::Failed(std::generic_category().message(ENOTDIR));
+  return IoResult::Ok();
+}
+
+IoResult PosixFileSystem::ListFolder(const std::string& path, std::vector<FolderItem>& items) {
+  items.clear();
+  const std::string native = ToNativePath(path);
+  DirectoryHandle dir(::opendir(native.c_str()));
+  if (dir.get() == nullptr) return LastError();
+  while (true) {
+    errno = 0;
+    const dirent* found = ::readdir(dir.get());
+    if (found == nullptr) {
+      if (errno != 0) return LastError();
+      break;
+    }
+    FolderItem item;
+    item.name = found->d_name;
+    if (item.name == "." || item.name == "..") continue;
+    const std::string itemPath = native + '/' + item.name;
+    struct stat own {};
+    // An item that went away since it was listed is simply not there.
+    if (::lstat(itemPath.c_str(), &own) != 0) continue;
+    item.isLink = S_ISLNK(own.st_mode);
+    struct stat target = own;
+    if (item.isLink && ::stat(itemPath.c_str(), &target) != 0) target = own;
+    item.isFolder = S_ISDIR(target.st_mode);
+    item.size = S_ISREG(target.st_mode) ? static_cast<std::uint64_t>(target.st_size) : 0;
+    item.lastWrite = FileTimeOf(target);
+    item.attributes = AttributesOf(item.name, target, item.isLink);
+    items.push_back(std::move(item));
+  }
+  std::sort(items.begin(), items.end(), ListedBefore);
+  return IoResult::Ok();
+}
+
+IoResult PosixFileSystem::RemoveFile(const std::string& path) {
+  // Permissions of the file itself do not stand in the way of unlinking it.
+  return ::unlink(ToNativePath(path).c_str()) == 0 ? IoResult::Ok() : LastError();
+}
+
+IoResult PosixFileSystem::RemoveEmptyFolder(const std::string& path) {
+  return ::rmdir(ToNativePath(path).c_str()) == 0 ? IoResult::Ok() : LastError();
+}
+
+IoResult PosixFileSystem::RemoveLink(const std::string& path) {
+  if (!IsLink(path)) return IoResult::Failed("not a link");
+  return ::unlink(ToNativePath(path).c_str()) == 0 ? IoResult::Ok() : LastError();
+}
+
+IoResult PosixFileSystem::RenameFile(const std::string& from, const std::string& to) {
+  const std::string nativeFrom = ToNativePath(from);
+  const std::string nativeTo = ToNativePath(to);
+  if (::renameat2(AT_FDCWD, nativeFrom.c_str(), AT_FDCWD, nativeTo.c_str(), RENAME_NOREPLACE) ==
+      0) {
+    return IoResult::Ok();
+  }
+  if (errno != EINVAL && errno != ENOSYS) return LastError();
+  // A file system without the no-replace flag: check, then rename.
+  struct stat info {};
+  if (::lstat(nativeTo.c_str(), &info) == 0) {
+    return IoResult::Failed(std::generic_category().message(EEXIST));
+  }
+  return std::rename(nativeFrom.c_str(), nativeTo.c_str()) == 0 ? IoResult::Ok() : LastError();
+}
+
+IoResult PosixFileSystem::SetLastWriteTime(const std::string& path, FileTime time) {
+  struct timespec times[2] = {};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(UnixSecondsFromFileTime(time));
+  times[1].tv_nsec = static_cast<long>(time % kTicksPerSecond) * 100;
+  return ::utimensat(AT_FDCWD, ToNativePath(path).c_str(), times, 0) == 0 ? IoResult::Ok()
+                                                                          : LastError();
+}
+
+std::int32_t PosixFileSystem::TimeZoneBiasMinutes() {
+  ::tzset();
+  // The base bias is the offset of standard time: of now, the start or the middle of
+  // the year, whichever is not in daylight saving time.
+  const std::time_t now = std::time(nullptr);
+  std::tm probe{};
+  if (::localtime_r(&now, &probe) == nullptr) return 0;
+  const int year = probe.tm_year;
+  for (int month : {-1, 0, 6}) {
+    std::time_t at = now;
+    if (month >= 0) {
+      std::tm start{};
+      start.tm_year = year;
+      start.tm_mon = month;
+      start.tm_mday = 1;
+      start.tm_hour = 12;
+      start.tm_isdst = -1;
+      at = std::mktime(&start);
+    }
+    std::tm local{};
+    if (::localtime_r(&at, &local) != nullptr && local.tm_isdst == 0) {
+      return static_cast<std::int32_t>(-local.tm_gmtoff / 60);
+    }
+  }
+  return static_cast<std::int32_t>(-probe.tm_gmtoff / 60);
+}
+
+bool PosixFileSystem::UtcToLocal(FileTime utc, LocalTime& local) {
+  ::tzset();
+  const std::time_t seconds =
+      static_cast<std::time_t>(UnixSecondsFromFileTime(utc) + CurrentUtcOffsetSeconds());
+  std::tm parts{};
+  if (::gmtime_r(&seconds, &parts) == nullptr) return false;
+  local.year = parts.tm_year + 1900;
+  local.month = parts.tm_mon + 1;
+  local.day = parts.tm_mday;
+  local.hour = parts.tm_hour;
+  local.minute = parts.tm_min;
+  local.second = parts.tm_sec;
+  local.millisecond = static_cast<int>(utc % kTicksPerSecond / 10'000);
+  return true;
+}
+
+bool PosixFileSystem::LocalToUtc(const LocalTime& local, FileTime& utc) {
+  ::tzset();
+  std::tm parts{};
+  parts.tm_year = local.year - 1900;
+  parts.tm_mon = local.month - 1;
+  parts.tm_mday = local.day;
+  parts.tm_hour = local.hour;
+  parts.tm_min = local.minute;
+  parts.tm_sec = local.second;
+  const std::time_t seconds = ::timegm(&parts);
+  if (seconds == static_cast<std::time_t>(-1) && local.year != 1969) return false;
+  const std::int64_t unix = static_cast<std::int64_t>(seconds) - CurrentUtcOffsetSeconds();
+  if (unix + kUnixEpochInFileTime < 0) return false;
+  utc = FileTimeFromUnix(unix, std::int64_t{local.millisecond} * 1'000'000);
+  return true;
+}
+
+}  // namespace pbo

@@ -1,0 +1,39 @@
+#pragma once
+// The platform interface over POSIX: '\' in paths becomes '/', folders are listed sorted
+// without regard to letter case (the order Windows file systems give), a file without
+// write permission counts as read-only and a name beginning with '.' as hidden, and the
+// time zone comes from TZ as the C library reads it.
+
+#include "platform.hpp"
+
+namespace pbo {
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  bool FileExists(const std::string& path) override;
+  bool FolderExists(const std::string& path) override;
+  bool IsLink(const std::string& path) override;
+  IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& content) override;
+  IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
+                          std::size_t size) override;
+  IoResult CreateOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) override;
+  IoResult MakeFolders(const std::string& path) override;
+  IoResult ListFolder(const std::string& path, std::vector<FolderItem>& items) override;
+  IoResult RemoveFile(const std::string& path) override;
+  IoResult RemoveEmptyFolder(const std::string& path) override;
+  IoResult RemoveLink(const std::string& path) override;
+  IoResult RenameFile(const std::string& from, const std::string& to) override;
+  IoResult SetLastWriteTime(const std::string& path, FileTime time) override;
+  std::int32_t TimeZoneBiasMinutes() override;
+  bool UtcToLocal(FileTime utc, LocalTime& local) override;
+  bool LocalToUtc(const LocalTime& local, FileTime& utc) override;
+};
+
+// The native path for an operation's path: every '\' becomes '/'.
+std::string ToNativePath(const std::string& path);
+
+// Conversions between file times and Unix seconds with nanoseconds.
+FileTime FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds) noexcept;
+std::int64_t UnixSecondsFromFileTime(FileTime time) noexcept;
+
+}  // namespace pbo
