@@ -26,8 +26,8 @@ std::vector<std::uint8_t> CompressEntry(const std::uint8_t* content, std::size_t
                                         FunctionRef<void(std::int32_t)> onGroup);
 
 // The match finder behind CompressEntry, exposed so tests can compare it position by
-// position with the exhaustive search. Positions must be visited in increasing order
-// through Advance; FindMatch(p, n) answers for the current position p with look-ahead n.
+// position with the exhaustive search. It indexes the content's positions itself as the
+// searches move forward; its memory is a fixed-size index.
 //
 // The rule (the one the exhaustive search defines): among window positions s from
 // max(p - 4095, -18) to p - 1, let k(s) be the agreement length with the look-ahead
@@ -40,11 +40,8 @@ class MatchFinder {
   MatchFinder(const MatchFinder&) = delete;
   MatchFinder& operator=(const MatchFinder&) = delete;
 
-  // Makes positions [position(), to) candidates for later searches.
-  void Advance(std::size_t to) noexcept;
-  std::size_t position() const noexcept;
-
-  // Requires p == position() and 3 <= n <= min(18, size - p).
+  // The match for position p with look-ahead n. Requires 3 <= n <= min(18, size - p) and
+  // p not below the p of any earlier call on this finder (positions may be skipped).
   Match FindMatch(std::size_t p, int n) noexcept;
 
  private:

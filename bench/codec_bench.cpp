@@ -1,0 +1,149 @@
+// Throughput of the entry codec against the exhaustive reference search and deflate
+// (level 6) on the same data in the same run, with the compression ratios. Prints a
+// table; asserts nothing. Usage: codec_bench [seconds per measurement, default 0.5]
+//
+// Every figure is MB/s of content (1 MB = 10^6 bytes) for the best of repeated runs, so
+// a busy machine slows the figures less. The fast encoder's block is checked against the
+// reference's and decoded back before anything is timed.
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "decoder.hpp"
+#include "encoder.hpp"
+#include "reference_encoder.hpp"
+#include "test_data.hpp"
+
+namespace {
+
+using pbo::testdata::Bytes;
+using Clock = std::chrono::steady_clock;
+
+struct DataSet {
+  const char* name;
+  Bytes content;
+};
+
+// Best seconds per call of `work`, repeated until `budget` seconds have passed (at least
+// once, at most 100 times).
+template <typename Work>
+double BestSeconds(double budget, Work&& work) {
+  double best = 1e30, total = 0;
+  for (int i = 0; i < 100 && (i == 0 || total < budget); ++i) {
+    const auto start = Clock::now();
+    work();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    best = std::min(best, seconds);
+    total += seconds;
+  }
+  return best;
+}
+
+double MegabytesPerSecond(std::size_t bytes, double seconds) {
+  return static_cast<double>(bytes) / 1e6 / seconds;
+}
+
+// The progress notice is a no-op here; a lambda object because FunctionRef refers to
+// a callable object.
+constexpr auto NoProgress = [](std::int32_t) {};
+
+Bytes Deflate(const Bytes& content) {
+  uLongf size = compressBound(static_cast<uLong>(content.size()));
+  Bytes out(size);
+  if (compress2(out.data(), &size, content.data(), static_cast<uLong>(content.size()), 6) != Z_OK) {
+    std::fprintf(stderr, "deflate failed\n");
+    std::exit(1);
+  }
+  out.resize(size);
+  return out;
+}
+
+Bytes Inflate(const Bytes& packed, std::size_t size) {
+  Bytes out(size);
+  uLongf outSize = static_cast<uLongf>(size);
+  if (uncompress(out.data(), &outSize, packed.data(), static_cast<uLong>(packed.size())) != Z_OK) {
+    std::fprintf(stderr, "inflate failed\n");
+    std::exit(1);
+  }
+  return out;
+}
+
+void PrintRow(const char* codec, double compressMBs, double decompressMBs, std::size_t packed,
+              std::size_t size, const char* note) {
+  char decompress[32] = "-";
+  if (decompressMBs > 0) std::snprintf(decompress, sizeof decompress, "%.1f", decompressMBs);
+  std::printf("  %-22s %12.1f %12s %10zu %7.3f  %s\n", codec, compressMBs, decompress, packed,
+              static_cast<double>(packed) / static_cast<double>(size), note);
+}
+
+void BenchDataSet(const DataSet& data, double budget) {
+  const Bytes& content = data.content;
+  const std::size_t size = content.size();
+  std::printf("%s, %zu bytes\n", data.name, size);
+
+  const Bytes block = pbo::CompressEntry(content.data(), size, NoProgress);
+  const Bytes referenceBlock = pbo::reference::CompressEntry(content.data(), size, NoProgress);
+  std::vector<std::uint8_t> decoded;
+  const pbo::DecodeResult decodeResult = pbo::DecompressEntry(
+      block.data(), block.size(), static_cast<std::int32_t>(size), decoded, NoProgress);
+  const bool roundTrip = decodeResult.status == pbo::DecodeStatus::kOk && decoded == content;
+  const char* check = block != referenceBlock ? "BLOCK DIFFERS FROM REFERENCE"
+                      : !roundTrip            ? "DOES NOT DECODE BACK"
+                                              : "same block as reference, decodes back";
+
+  const double encode = BestSeconds(budget, [&] {
+    const Bytes b = pbo::CompressEntry(content.data(), size, NoProgress);
+    if (b.size() != block.size()) std::abort();
+  });
+  const double decode = BestSeconds(budget, [&] {
+    pbo::DecompressEntry(block.data(), block.size(), static_cast<std::int32_t>(size), decoded,
+                         NoProgress);
+  });
+  PrintRow("fast encoder / decoder", MegabytesPerSecond(size, encode),
+           MegabytesPerSecond(size, decode), block.size(), size, check);
+
+  const double reference = BestSeconds(budget, [&] {
+    const Bytes b = pbo::reference::CompressEntry(content.data(), size, NoProgress);
+    if (b.size() != block.size()) std::abort();
+  });
+  PrintRow("exhaustive reference", MegabytesPerSecond(size, reference), 0, referenceBlock.size(),
+           size, "");
+
+  const Bytes deflated = Deflate(content);
+  const double deflate = BestSeconds(budget, [&] { Deflate(content); });
+  const double inflate = BestSeconds(budget, [&] { Inflate(deflated, size); });
+  PrintRow("zlib level 6", MegabytesPerSecond(size, deflate), MegabytesPerSecond(size, inflate),
+           deflated.size(), size,
+           Inflate(deflated, size) == content ? "" : "ZLIB ROUND TRIP FAILED");
+
+  std::printf("  fast encoder: %.1fx zlib -6, %.1fx exhaustive reference\n\n", deflate / encode,
+              reference / encode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double budget = argc > 1 ? std::atof(argv[1]) : 0.5;
+  const std::uint64_t seed = pbo::testdata::TestSeed();
+  std::printf("codec_bench: seed %llu, best of repeated runs within %.2f s each\n",
+              static_cast<unsigned long long>(seed), budget);
+  std::printf("  %-22s %12s %12s %10s %7s\n", "codec", "compress", "decompress", "packed", "ratio");
+  std::printf("  %-22s %12s %12s %10s %7s\n\n", "", "MB/s", "MB/s", "bytes", "");
+
+  constexpr std::size_t kMegabyte = 1 << 20;
+  const DataSet sets[] = {
+      {"class-configuration text", pbo::testdata::ClassConfigText(kMegabyte, seed)},
+      {"binary model-like data", pbo::testdata::ModelLikeBinary(kMegabyte, seed + 1)},
+      {"random bytes", pbo::testdata::RandomBytes(kMegabyte, seed + 2)},
+      {"one repeated byte", pbo::testdata::Run(kMegabyte, 0)},
+      {"random letters ab", pbo::testdata::RandomFromAlphabet(300 * 1024, "ab", seed + 3)},
+  };
+  for (const DataSet& data : sets) BenchDataSet(data, budget);
+  return 0;
+}
