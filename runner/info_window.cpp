@@ -1,0 +1,56 @@
+#include "info_window.hpp"
+
+#include "payload.hpp"
+#include "payload_config.hpp"
+#include "resource_ids.h"
+#include "ui.hpp"
+
+#if PBO_HAVE_CONTROLS
+#include "Quarn_AboutScrollerMessages.h"
+#include "Quarn_HyperLink.hpp"
+#endif
+
+namespace runner {
+namespace {
+
+constexpr COLORREF kTextColour = RGB(0, 255, 0);
+constexpr COLORREF kBackgroundColour = RGB(0, 0, 0);
+
+void InitInfoWindow(HWND window) {
+  HICON icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
+  SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  HWND scroller = GetDlgItem(window, IDC_INFO_SCROLLER);
+#if PBO_HAVE_CONTROLS
+  SendMessageA(scroller, ASM_SETCOLORS, kTextColour, kBackgroundColour);
+#else
+  static_cast<void>(kTextColour);
+  static_cast<void>(kBackgroundColour);
+#endif
+  SetLabelText(scroller, LoadResourceText(nullptr, MAKEINTRESOURCEA(IDR_DESCRIPTION), "BINRES"));
+#if PBO_HAVE_CONTROLS
+  SetLinkAddress(GetDlgItem(window, IDC_INFO_LINK), kLinkAddress);
+#endif
+}
+
+}  // namespace
+
+INT_PTR CALLBACK InfoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      InitInfoWindow(window);
+      break;
+    case WM_COMMAND:
+      // Only "OK" ends the window; Escape's IDCANCEL is ignored like every other id.
+      if (LOWORD(wParam) == IDC_INFO_OK) EndDialog(window, 0);
+      break;
+    case WM_CLOSE:
+    case WM_DESTROY:
+      EndDialog(window, 0);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace runner

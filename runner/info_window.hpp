@@ -1,0 +1,11 @@
+#pragma once
+
+#include <windows.h>
+
+namespace runner {
+
+// The information window's dialog procedure: the payload's description scrolling green
+// on black, the credit lines and the link. Returns 0 for every message.
+INT_PTR CALLBACK InfoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace runner

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <windows.h>
+
+namespace runner {
+
+// The main window's dialog procedure. Returns 0 for every message, so the system's
+// default dialog handling stays in force.
+INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace runner

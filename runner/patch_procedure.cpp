@@ -1,0 +1,108 @@
+#include "patch_procedure.hpp"
+
+#include "choose_file.hpp"
+#include "folders.hpp"
+#include "library_binding.hpp"
+#include "patch_paths.hpp"
+#include "payload.hpp"
+#include "payload_config.hpp"
+#include "resource_ids.h"
+#include "run_lock.hpp"
+#include "shell_ops.hpp"
+#include "ui.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace runner {
+namespace {
+
+enum class ErrorCode { Extraction = 1, Unpack = 2, Copy = 3, Pack = 4 };
+
+constexpr char kErrorCaption[] = "Error";
+constexpr char kBusyText[] =
+    "Another patch runner is patching right now and uses the same temporary folders.\r\n"
+    "Nothing was changed. Wait until it shows \"Status: Done\", then press \"Apply patch\" "
+    "again.";
+
+void ShowRunnerBox(HWND window, const std::string& text) {
+  ShowErrorBox(window, kErrorCaption, text, IDI_ERRORBOX);
+}
+
+void ShowErrorCode(HWND window, ErrorCode code, std::string_view target = {}) {
+  std::string text =
+      "Error occured during patching. Errorcode=" + std::to_string(static_cast<int>(code));
+  if (code != ErrorCode::Extraction) text += "\r\nFile not patched: " + std::string(target);
+  ShowRunnerBox(window, text);
+}
+
+void SetStatus(HWND window, const std::string& text) {
+  SetLabelText(GetDlgItem(window, IDC_STATUS), text);
+}
+
+void ShowReportLabels(HWND window, bool enable) {
+  EnableControl(window, IDC_STATUS, enable);
+  EnableControl(window, IDC_PERCENT, enable);
+}
+
+// One target: choose, unpack, lay the payload over, pack. Every failure ends only this
+// target; the temporary folders are cleared by the caller at the end of the run.
+void PatchTarget(HWND window, std::string_view target) {
+  const std::string name(target);
+  const std::string chosen = ChooseArchiveFile(window, BuildFilter(target));
+  if (chosen.empty()) return;  // cancelled: the target is skipped without a word
+  if (const auto refusal = CheckChosenArchive(chosen, target)) {
+    ShowRunnerBox(window, *refusal);
+    ShowErrorCode(window, ErrorCode::Unpack, target);
+    return;
+  }
+
+  const std::string& tempDir = Folders().TempDir;
+  const std::string base = BaseNameOf(target);
+  const std::string unpackRoot = tempDir + "unpack";
+  const std::string packSource = tempDir + "unpack\\" + base;
+
+  SetStatus(window, "Status: Unpacking " + name);
+  if (!CallDecompressPbo(window, chosen, unpackRoot)) {
+    ShowErrorCode(window, ErrorCode::Unpack, target);
+    return;
+  }
+
+  SetStatus(window, "Status: Copying files");
+  if (!ShellCopy(tempDir + "extract\\" + base, unpackRoot)) {
+    ShowErrorCode(window, ErrorCode::Copy, target);
+  } else {
+    SetStatus(window, "Status: Compressing " + name);
+    if (CallCompressPbo(window, packSource, FolderPartOf(chosen))) {
+      SetStatus(window, "Status: Successfully patched: " + name);
+    } else {
+      ShowErrorCode(window, ErrorCode::Pack, target);
+    }
+  }
+  ShellDelete(packSource);
+}
+
+}  // namespace
+
+void ApplyPatch(HWND mainWindow) {
+  const RunLock lock;
+  if (!lock.Acquired()) {
+    ShowRunnerBox(mainWindow, kBusyText);
+    return;
+  }
+
+  ShowReportLabels(mainWindow, true);
+  SetStatus(mainWindow, "Status: Extracting resources");
+  if (!FoldersKnown() || !ExtractPayload()) {
+    ShowErrorCode(mainWindow, ErrorCode::Extraction);
+  } else {
+    for (const std::string_view target : kTargetArchives) PatchTarget(mainWindow, target);
+    SetStatus(mainWindow, "Status: Deleting temporary files");
+    ShellDelete(Folders().TempDir + "extract");
+    ShellDelete(Folders().TempDir + "unpack");
+  }
+  SetStatus(mainWindow, "Status: Done");
+  ShowReportLabels(mainWindow, false);
+}
+
+}  // namespace runner

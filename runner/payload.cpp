@@ -1,0 +1,82 @@
+#include "payload.hpp"
+
+#include "folders.hpp"
+#include "patch_paths.hpp"
+#include "payload_config.hpp"
+#include "win_handle.hpp"
+
+#include <algorithm>
+#include <span>
+
+namespace runner {
+namespace {
+
+constexpr char kPatchFileType[] = "RCDATA1";
+constexpr char kLibraryType[] = "DLL";
+// Resource names compare without regard to case: stored as MIRTAL.
+constexpr char kLibraryName[] = "mirtal";
+
+// The bytes of a resource of the running program; empty span when it is missing.
+// Resource memory lives as long as the module; nothing to release.
+std::span<const char> FindResourceBytes(HMODULE module, const char* name, const char* type) {
+  HRSRC info = FindResourceA(module, name, type);
+  if (info == nullptr) return {};
+  HGLOBAL loaded = LoadResource(module, info);
+  if (loaded == nullptr) return {};
+  const void* bytes = LockResource(loaded);
+  if (bytes == nullptr) return {};
+  return {static_cast<const char*>(bytes), SizeofResource(module, info)};
+}
+
+// Creates `folder` (ending in "\" or ":") and every missing folder above it. Outcomes are
+// not examined: a folder that could not be made fails the file's creation after it.
+void CreateFolderChain(const std::string& folder) {
+  for (std::size_t i = 0; i < folder.size(); ++i) {
+    if (folder[i] != '\\') continue;
+    // Skip the root of a drive ("C:\") and the leading "\\" of a network path.
+    if (i == 0 || folder[i - 1] == ':' || folder[i - 1] == '\\') continue;
+    CreateDirectoryA(folder.substr(0, i).c_str(), nullptr);
+  }
+}
+
+bool WriteWholeFile(const std::string& path, std::span<const char> bytes) {
+  const UniqueHandle file = AdoptFileHandle(CreateFileA(
+      path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1u << 20));
+    DWORD done = 0;
+    if (!WriteFile(file.get(), bytes.data() + written, chunk, &done, nullptr) || done == 0) {
+      return false;
+    }
+    written += done;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SaveResourceToFile(const char* type, const char* name, const std::string& path) {
+  const std::span<const char> bytes = FindResourceBytes(nullptr, name, type);
+  // An empty resource is as good as a missing one: the payload is never empty.
+  if (bytes.empty()) return false;
+  CreateFolderChain(FolderPartOf(path));
+  return WriteWholeFile(path, bytes);
+}
+
+bool ExtractPayload() {
+  const RunnerFolders& folders = Folders();
+  for (const PatchFile& file : kPatchFiles) {
+    const std::string path = folders.TempDir + "extract\\" + file.RelativePath;
+    if (!SaveResourceToFile(kPatchFileType, file.ResourceName, path)) return false;
+  }
+  return SaveResourceToFile(kLibraryType, kLibraryName, folders.SystemDir + "\\mirtal.dll");
+}
+
+std::string LoadResourceText(HMODULE module, const char* name, const char* type) {
+  const std::span<const char> bytes = FindResourceBytes(module, name, type);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace runner

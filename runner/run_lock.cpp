@@ -1,0 +1,22 @@
+#include "run_lock.hpp"
+
+namespace runner {
+namespace {
+
+// Every runner of the session uses the same TempDir + "extract" and + "unpack".
+constexpr char kRunLockName[] = "Local\\PboPatchRunner.TemporaryFolders";
+
+}  // namespace
+
+RunLock::RunLock() : mutex_(CreateMutexA(nullptr, FALSE, kRunLockName)) {
+  if (!mutex_) return;
+  // An abandoned lock (a runner that died mid-run) passes to us: its folders are ours now.
+  const DWORD wait = WaitForSingleObject(mutex_.get(), 0);
+  acquired_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+}
+
+RunLock::~RunLock() {
+  if (acquired_) ReleaseMutex(mutex_.get());
+}
+
+}  // namespace runner

@@ -1,0 +1,286 @@
+#include "runner_driver.hpp"
+
+#include "spy_protocol.hpp"
+
+#include <fstream>
+#include <sstream>
+
+namespace driver {
+namespace {
+
+constexpr DWORD kPollMs = 20;
+constexpr char kDialogClass[] = "#32770";
+constexpr char kFileDialogCaption[] = "Open";
+constexpr int kFileNameCombo = 0x47C;
+
+template <typename Predicate>
+bool WaitFor(Predicate predicate, DWORD timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  while (!predicate()) {
+    if (GetTickCount64() >= end) return false;
+    Sleep(kPollMs);
+  }
+  return true;
+}
+
+std::string WindowText(HWND window) {
+  char text[4096] = {};
+  const int length = GetWindowTextA(window, text, sizeof(text));
+  return std::string(text, static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
+std::string ClassOf(HWND window) {
+  char name[256] = {};
+  GetClassNameA(window, name, sizeof(name));
+  return name;
+}
+
+struct FindRequest {
+  DWORD ProcessId;
+  const char* Caption;  // nullptr: any caption
+  HWND Exclude[2];
+  HWND Found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
+  auto* request = reinterpret_cast<FindRequest*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != request->ProcessId || !IsWindowVisible(window)) return TRUE;
+  if (window == request->Exclude[0] || window == request->Exclude[1]) return TRUE;
+  if (ClassOf(window) != kDialogClass) return TRUE;
+  if (request->Caption != nullptr && WindowText(window) != request->Caption) return TRUE;
+  request->Found = window;
+  return FALSE;
+}
+
+// The message text of a box: its longest static text (the icon's static has none).
+BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
+  auto* text = reinterpret_cast<std::string*>(param);
+  char name[64] = {};
+  GetClassNameA(child, name, sizeof(name));
+  if (lstrcmpiA(name, "Static") == 0) {
+    const std::string candidate = WindowText(child);
+    if (candidate.size() > text->size()) *text = candidate;
+  }
+  return TRUE;
+}
+
+std::string ProgramPath() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return path;
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+  const std::string path = ProgramPath();
+  return path.substr(0, path.find_last_of('\\') + 1);
+}
+
+RunnerProcess::RunnerProcess(const RunnerOptions& options) : logPath_(options.LogPath) {
+  DeleteFileA(logPath_.c_str());
+  reached_ = CreateEventA(nullptr, FALSE, FALSE, spy::kSpyReachedEvent);
+  resume_ = CreateEventA(nullptr, FALSE, FALSE, spy::kSpyResumeEvent);
+
+  // The runner inherits the driver's environment: set what it and the spy need for the
+  // moment of its start only.
+  std::vector<std::pair<std::string, std::string>> variables = options.Environment;
+  variables.emplace_back(spy::kLogVariable, options.LogPath);
+  variables.emplace_back(spy::kPauseVariable, options.PauseAt);
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  for (const auto& [name, value] : variables) {
+    char previous[32768];
+    const DWORD length = GetEnvironmentVariableA(name.c_str(), previous, sizeof(previous));
+    saved.emplace_back(name, length > 0 && length < sizeof(previous)
+                                 ? std::optional<std::string>(std::string(previous, length))
+                                 : std::nullopt);
+    SetEnvironmentVariableA(name.c_str(), value.empty() ? nullptr : value.c_str());
+  }
+  std::string commandLine = "\"" + ProgramFolder() + "patch.exe\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  const BOOL created = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                      nullptr, nullptr, &startup, &process_);
+  for (const auto& [name, value] : saved) {
+    SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
+  }
+  if (!created) return;
+
+  WaitForInputIdle(process_.hProcess, 20000);
+  HWND found = nullptr;
+  WaitFor([&] { return (found = FindOwnWindow(nullptr, false)) != nullptr; }, 20000);
+  main_ = found;
+  if (main_ == nullptr) return;
+  HMODULE spyModule = LoadLibraryA((ProgramFolder() + "runner_status_spy.dll").c_str());
+  const FARPROC spyProc = spyModule ? GetProcAddress(spyModule, "SpyCallWndProc") : nullptr;
+  if (spyProc != nullptr) {
+    hook_ = SetWindowsHookExA(WH_CALLWNDPROC,
+                              reinterpret_cast<HOOKPROC>(reinterpret_cast<void (*)()>(spyProc)),
+                              spyModule, process_.dwThreadId);
+  }
+}
+
+RunnerProcess::~RunnerProcess() {
+  if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+  if (process_.hProcess != nullptr) {
+    if (Running()) {
+      Resume();
+      TerminateProcess(process_.hProcess, 99);
+      WaitForSingleObject(process_.hProcess, 5000);
+    }
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+  if (reached_ != nullptr) CloseHandle(reached_);
+  if (resume_ != nullptr) CloseHandle(resume_);
+}
+
+HWND RunnerProcess::FindOwnWindow(const char* caption, bool excludeMain) const {
+  FindRequest request{
+      process_.dwProcessId, caption, {excludeMain ? main_ : nullptr, nullptr}, nullptr};
+  EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&request));
+  return request.Found;
+}
+
+std::string RunnerProcess::Caption() const {
+  return WindowText(main_);
+}
+
+std::string RunnerProcess::Text(int controlId) const {
+  return WindowText(GetDlgItem(main_, controlId));
+}
+
+bool RunnerProcess::Enabled(int controlId) const {
+  return IsWindowEnabled(GetDlgItem(main_, controlId)) != FALSE;
+}
+
+void RunnerProcess::Press(int controlId) const {
+  PostMessageA(GetDlgItem(main_, controlId), BM_CLICK, 0, 0);
+}
+
+void RunnerProcess::PressEscape() const {
+  HWND target = GetDlgItem(main_, 106);
+  PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  PostMessageA(target, WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0010001u));
+}
+
+bool RunnerProcess::FileDialogOpen() const {
+  return FindOwnWindow(kFileDialogCaption, true) != nullptr;
+}
+
+bool RunnerProcess::ChooseFile(const std::string& path, DWORD timeoutMs) {
+  HWND dialog = nullptr;
+  HWND edit = nullptr;
+  const bool ready = WaitFor(
+      [&] {
+        dialog = FindOwnWindow(kFileDialogCaption, true);
+        if (dialog == nullptr) return false;
+        HWND combo = GetDlgItem(dialog, kFileNameCombo);
+        edit = combo ? FindWindowExA(combo, nullptr, "Edit", nullptr) : nullptr;
+        return edit != nullptr;
+      },
+      timeoutMs);
+  if (!ready) return false;
+  SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+  PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+  return WaitFor([&] { return !IsWindow(dialog); }, timeoutMs);
+}
+
+bool RunnerProcess::CancelFileDialog(DWORD timeoutMs) {
+  HWND dialog = nullptr;
+  if (!WaitFor([&] { return (dialog = FindOwnWindow(kFileDialogCaption, true)) != nullptr; },
+               timeoutMs)) {
+    return false;
+  }
+  PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+  return WaitFor([&] { return !IsWindow(dialog); }, timeoutMs);
+}
+
+std::optional<Box> RunnerProcess::WaitForBox(DWORD timeoutMs) const {
+  HWND found = nullptr;
+  const bool seen = WaitFor(
+      [&] {
+        found = FindOwnWindow(nullptr, true);
+        return found != nullptr && WindowText(found) != kFileDialogCaption;
+      },
+      timeoutMs);
+  if (!seen) return std::nullopt;
+  Box box{found, WindowText(found), {}};
+  // The text static may get its text just after the box appears.
+  WaitFor(
+      [&] {
+        box.Text.clear();
+        EnumChildWindows(found, CollectStaticText, reinterpret_cast<LPARAM>(&box.Text));
+        return !box.Text.empty();
+      },
+      2000);
+  return box;
+}
+
+void RunnerProcess::Dismiss(const Box& box) const {
+  PostMessageA(box.Window, WM_COMMAND, IDOK, 0);
+  WaitFor([&] { return !IsWindow(box.Window); }, 10000);
+}
+
+bool RunnerProcess::WaitForStatus(const std::string& text, DWORD timeoutMs) const {
+  return WaitFor([&] { return Text(103) == text; }, timeoutMs);
+}
+
+std::vector<std::string> RunnerProcess::StatusLog() const {
+  std::vector<std::string> lines;
+  std::ifstream log(logPath_);
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  return lines;
+}
+
+bool RunnerProcess::WaitUntilHeld(DWORD timeoutMs) const {
+  return WaitForSingleObject(reached_, timeoutMs) == WAIT_OBJECT_0;
+}
+
+void RunnerProcess::Resume() const {
+  SetEvent(resume_);
+}
+
+void RunnerProcess::PostClose() const {
+  PostMessageA(main_, WM_CLOSE, 0, 0);
+}
+
+bool RunnerProcess::Running() const {
+  return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+std::optional<DWORD> RunnerProcess::CloseAndWait(DWORD timeoutMs) {
+  PostClose();
+  if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD code = 0;
+  GetExitCodeProcess(process_.hProcess, &code);
+  return code;
+}
+
+bool TakeScreenshot(const std::string& unixPath) {
+  std::string commandLine =
+      "start.exe /wait /unix /usr/bin/import -window root \"" + unixPath + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                      nullptr, nullptr, &startup, &process)) {
+    return false;
+  }
+  WaitForSingleObject(process.hProcess, 30000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // The Unix side may finish writing after start.exe returns.
+  const std::string windowsPath = "Z:" + unixPath;
+  return WaitFor(
+      [&] {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        return GetFileAttributesExA(windowsPath.c_str(), GetFileExInfoStandard, &data) &&
+               data.nFileSizeLow > 0;
+      },
+      20000);
+}
+
+}  // namespace driver

@@ -1,0 +1,85 @@
+#pragma once
+// Drives patch.exe as a separate process the way a person would: reads its labels, presses
+// its buttons, fills in or cancels the open-file dialog, reads and dismisses message
+// boxes, closes the window. A status spy hooked into the runner's thread records every
+// status text in order and can hold the runner at a chosen status.
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace driver {
+
+struct Box {
+  HWND Window = nullptr;
+  std::string Caption;
+  std::string Text;
+};
+
+struct RunnerOptions {
+  std::string LogPath;  // where the spy records status texts
+  std::string PauseAt;  // hold the runner at the first status starting so
+  std::vector<std::pair<std::string, std::string>> Environment;  // extra variables
+};
+
+class RunnerProcess {
+ public:
+  explicit RunnerProcess(const RunnerOptions& options);
+  ~RunnerProcess();
+  RunnerProcess(const RunnerProcess&) = delete;
+  RunnerProcess& operator=(const RunnerProcess&) = delete;
+
+  bool Started() const noexcept { return main_ != nullptr; }
+  HWND Main() const noexcept { return main_; }
+  std::string Caption() const;
+  std::string Text(int controlId) const;
+  bool Enabled(int controlId) const;
+  void Press(int controlId) const;  // posts BM_CLICK to the button
+  void PressEscape() const;         // a key press of Escape in the window
+
+  // The open-file dialog: waits for it, types `path` into its file-name box and
+  // confirms, or cancels it. False when no dialog came up in time.
+  bool ChooseFile(const std::string& path, DWORD timeoutMs = 20000);
+  bool CancelFileDialog(DWORD timeoutMs = 20000);
+  bool FileDialogOpen() const;
+
+  // The next message box of the runner, or nothing when none comes up in time.
+  std::optional<Box> WaitForBox(DWORD timeoutMs = 20000) const;
+  // Presses OK and waits until the box is gone.
+  void Dismiss(const Box& box) const;
+
+  // Waits until the status label reads `text`.
+  bool WaitForStatus(const std::string& text, DWORD timeoutMs = 60000) const;
+  // Every status text the runner set since the spy was hooked, in order.
+  std::vector<std::string> StatusLog() const;
+
+  // With RunnerOptions::PauseAt: waits until the runner is held, and lets it go on.
+  bool WaitUntilHeld(DWORD timeoutMs = 60000) const;
+  void Resume() const;
+
+  void PostClose() const;
+  bool Running() const;
+  // Closes the window and returns the exit code, or nothing when the process does not end.
+  std::optional<DWORD> CloseAndWait(DWORD timeoutMs = 20000);
+
+ private:
+  HWND FindOwnWindow(const char* caption, bool excludeMain) const;
+
+  PROCESS_INFORMATION process_{};
+  HWND main_ = nullptr;
+  HHOOK hook_ = nullptr;
+  HANDLE reached_ = nullptr;
+  HANDLE resume_ = nullptr;
+  std::string logPath_;
+};
+
+// The folder of the running driver, with a trailing backslash.
+std::string ProgramFolder();
+
+// Saves a picture of the whole virtual display (ImageMagick's import, started as a Unix
+// program) to `unixPath`. False when no picture was written.
+bool TakeScreenshot(const std::string& unixPath);
+
+}  // namespace driver

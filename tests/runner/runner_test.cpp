@@ -1,0 +1,353 @@
+// patch.exe used as a person uses it, under Wine on the virtual display: every test
+// starts the program as its own process, works its window, dialogs and boxes, and
+// checks the files on disk and the exit code.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "archive_tools.hpp"
+#include "runner_driver.hpp"
+#include "test_settings.hpp"
+
+namespace driver {
+namespace {
+
+constexpr int kProgress = 102;
+constexpr int kStatus = 103;
+constexpr int kPercent = 104;
+constexpr int kInformation = 105;
+constexpr int kApply = 106;
+
+const std::string kExtracting = "Status: Extracting resources";
+const std::string kUnpacking = std::string("Status: Unpacking ") + kTarget;
+const std::string kCopying = "Status: Copying files";
+const std::string kCompressing = std::string("Status: Compressing ") + kTarget;
+const std::string kPatched = std::string("Status: Successfully patched: ") + kTarget;
+const std::string kDeleting = "Status: Deleting temporary files";
+const std::string kDone = "Status: Done";
+
+std::string ErrorText(int code) {
+  std::string text = "Error occured during patching. Errorcode=" + std::to_string(code);
+  if (code > 1) text += std::string("\r\nFile not patched: ") + kTarget;
+  return text;
+}
+
+std::string TempFolder() {
+  char path[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, path);
+  return path;
+}
+
+std::string SystemLibraryPath() {
+  char path[MAX_PATH + 1] = {};
+  GetSystemDirectoryA(path, MAX_PATH);
+  return std::string(path) + "\\mirtal.dll";
+}
+
+// Every test works in a fresh folder: the sample addon's source, its archive in
+// "addons", and a copy of the archive's bytes from before the run.
+class RunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    work_ = std::string(kWorkRoot) + "\\" + info->name();
+    RemoveTree(work_);
+    MakeFolders(work_ + "\\addons");
+    RemoveTree(TempFolder() + "extract");
+    RemoveTree(TempFolder() + "unpack");
+    sample_ = SampleAddon();
+    WriteTree(work_ + "\\source\\" + kTargetBase, sample_);
+    ASSERT_TRUE(CompressFolder(work_ + "\\source\\" + kTargetBase, work_ + "\\addons"))
+        << "the library could not pack the sample addon";
+    original_ = ReadWholeFile(Archive()).value_or("");
+    ASSERT_FALSE(original_.empty());
+  }
+
+  std::string Archive() const { return work_ + "\\addons\\" + kTarget; }
+  std::string Backup() const { return Archive() + ".bak"; }
+
+  RunnerOptions Options(const std::string& pauseAt = "") const {
+    static int serial = 0;
+    RunnerOptions options;
+    options.LogPath = work_ + "\\status-" + std::to_string(++serial) + ".log";
+    options.PauseAt = pauseAt;
+    return options;
+  }
+
+  // What the archive holds now, read back through the library.
+  FileTree ArchiveContent(const std::string& archive) {
+    const std::string folder = work_ + "\\check";
+    RemoveTree(folder);
+    MakeFolders(folder);
+    EXPECT_TRUE(DecompressArchive(archive, folder));
+    return ReadTree(folder + "\\" + kTargetBase);
+  }
+
+  // The sample with the payload's file laid over it.
+  FileTree PatchedSample() const {
+    FileTree expected = sample_;
+    expected[kPayloadEntry] = ReadWholeFile(kPayloadFile).value_or("<payload missing>");
+    return expected;
+  }
+
+  void ExpectTemporaryFoldersGone() const {
+    EXPECT_FALSE(FolderExists(TempFolder() + "extract"));
+    EXPECT_FALSE(FolderExists(TempFolder() + "unpack"));
+  }
+
+  void ExpectNoBox(RunnerProcess& runner) const {
+    if (const auto box = runner.WaitForBox(300)) {
+      ADD_FAILURE() << "unexpected box \"" << box->Caption << "\": " << box->Text;
+      runner.Dismiss(*box);
+    }
+  }
+
+  // Reads the next box, checks it and presses OK.
+  void ExpectBox(RunnerProcess& runner, const std::string& caption, const std::string& text,
+                 bool textIsPrefix = false) const {
+    const auto box = runner.WaitForBox();
+    ASSERT_TRUE(box.has_value()) << "no box came up; expected: " << text;
+    EXPECT_EQ(box->Caption, caption);
+    if (textIsPrefix) {
+      EXPECT_EQ(box->Text.substr(0, text.size()), text) << box->Text;
+    } else {
+      EXPECT_EQ(box->Text, text);
+    }
+    runner.Dismiss(*box);
+  }
+
+  static void ExpectClosesWithZero(RunnerProcess& runner) {
+    const auto code = runner.CloseAndWait();
+    ASSERT_TRUE(code.has_value()) << "the program did not end after its window was closed";
+    EXPECT_EQ(*code, 0u);
+  }
+
+  // Apply patch, choose the archive, wait for the end of the run.
+  void RunWholePatch(RunnerProcess& runner, const std::string& archive) const {
+    runner.Press(kApply);
+    ASSERT_TRUE(runner.ChooseFile(archive));
+    ASSERT_TRUE(runner.WaitForStatus(kDone));
+  }
+
+  std::string work_;
+  FileTree sample_;
+  std::string original_;
+};
+
+TEST_F(RunnerTest, StartsIdleAndEscapeDoesNothing) {
+  RunnerProcess runner(Options());
+  ASSERT_TRUE(runner.Started());
+  EXPECT_EQ(runner.Caption(), kTitle);
+  EXPECT_EQ(runner.Text(kStatus), "Status: Idle");
+  EXPECT_FALSE(runner.Enabled(kStatus));
+  EXPECT_EQ(runner.Text(kPercent), "0 %");
+  EXPECT_FALSE(runner.Enabled(kPercent));
+  EXPECT_TRUE(runner.Enabled(kInformation));
+  EXPECT_TRUE(runner.Enabled(kApply));
+  EXPECT_EQ(runner.Text(kInformation), "Information");
+  EXPECT_EQ(runner.Text(kApply), "Apply patch");
+  EXPECT_NE(GetDlgItem(runner.Main(), kProgress), nullptr);
+  TakeScreenshot(std::string(kShotFolder) + "/main-window-idle.png");
+
+  runner.PressEscape();
+  Sleep(500);
+  EXPECT_TRUE(runner.Running());
+  EXPECT_TRUE(IsWindowVisible(runner.Main()));
+  EXPECT_FALSE(runner.FileDialogOpen());
+  EXPECT_EQ(runner.Text(kStatus), "Status: Idle");
+  ExpectClosesWithZero(runner);
+}
+
+TEST_F(RunnerTest, WholeRunPatchesTheArchiveAndKeepsTheOldOne) {
+  DeleteFileA(SystemLibraryPath().c_str());
+  RunnerProcess runner(Options());
+  ASSERT_TRUE(runner.Started());
+  RunWholePatch(runner, Archive());
+  ExpectNoBox(runner);
+
+  EXPECT_EQ(runner.StatusLog(),
+            (std::vector<std::string>{kExtracting, kUnpacking, kCopying, kCompressing, kPatched,
+                                      kDeleting, kDone}));
+  EXPECT_FALSE(runner.Enabled(kStatus));
+  EXPECT_FALSE(runner.Enabled(kPercent));
+  EXPECT_EQ(runner.Text(kPercent), "100 %");
+  TakeScreenshot(std::string(kShotFolder) + "/main-window-after-run.png");
+
+  EXPECT_EQ(ArchiveContent(Archive()), PatchedSample());
+  EXPECT_EQ(ReadWholeFile(Backup()), original_);
+  ExpectTemporaryFoldersGone();
+  EXPECT_EQ(ReadWholeFile(SystemLibraryPath()), ReadWholeFile(ProgramFolder() + "mirtal.dll"));
+  ExpectClosesWithZero(runner);
+}
+
+TEST_F(RunnerTest, SecondRunOverThePatchedArchiveKeepsTheFirstResultAsBackup) {
+  RunnerProcess runner(Options());
+  ASSERT_TRUE(runner.Started());
+  RunWholePatch(runner, Archive());
+  const auto firstResult = ReadWholeFile(Archive());
+  RunWholePatch(runner, Archive());
+  ExpectNoBox(runner);
+
+  EXPECT_EQ(ArchiveContent(Archive()), PatchedSample());
+  EXPECT_EQ(ReadWholeFile(Backup()), firstResult);
+  ExpectTemporaryFoldersGone();
+  ExpectClosesWithZero(runner);
+}
+
+TEST_F(RunnerTest, CancelledChoiceChangesNothing) {
+  RunnerProcess runner(Options());
+  ASSERT_TRUE(runner.Started());
+  runner.Press(kApply);
+  ASSERT_TRUE(runner.CancelFileDialog());
+  ASSERT_TRUE(runner.WaitForStatus(kDone));
+  ExpectNoBox(runner);
+
+  EXPECT_EQ(runner.StatusLog(), (std::vector<std::string>{kExtracting, kDeleting, kDone}));
+  EXPECT_EQ(ReadWholeFile(Archive()), original_);
+  EXPECT_FALSE(FileExists(Backup()));
+  ExpectTemporaryFoldersGone();
+  ExpectClosesWithZero(runner);
+}
+
+TEST_F(RunnerTest, ArchiveOfAnotherNameIsRefused) {
+  const std::string other = work_ + "\\addons\\Other.pbo";
+  ASSERT_TRUE(WriteWholeFile(other, original_));
+  RunnerProcess runner(Options());
+  ASSERT_TRUE(runner.Started());
+  runner.Press(kApply);
+  ASSERT_TRUE(runner.ChooseFile(other));
+  ExpectBox(runner, "Error", std::string("The chosen file is not ") + kTarget, true);
+  ExpectBox(runner, "Error", ErrorText(2));
+  ASSERT_TRUE(runner.WaitForStatus(kDone));
+
+  EXPECT_EQ(runner.StatusLog(), (std::vector<std::string>{kExtracting, kDeleting, kDone}));
+  EXPECT_EQ(ReadWholeFile(other), original_);
+  EXPECT_EQ(ReadWholeFile(Archive()), original_);
+  EXPECT_FALSE(FileExists(Backup()));
+  EXPECT_FALSE(FileExists(other + ".bak"));
+  ExpectTemporaryFoldersGone();
+  ExpectClosesWithZero(runner);
+}
+
+TEST_F(RunnerTest, LibraryFileHeldOpenStopsTheRunWithCodeOne) {
+  const std::string library = SystemLibraryPath();
+  if (!FileExists(library)) {
+    ASSERT_TRUE(CopyFileA((ProgramFolder() + "mirtal.dll").c_str(), library.c_str(), FALSE));
+  }
+  HANDLE held = CreateFileA(library.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  RunnerProcess runner(Options());
+  ASSERT_TRUE(runner.Started());
+  runner.Press(kApply);
+  ExpectBox(runner, "Error", ErrorText(1));
+  ASSERT_TRUE(runner.WaitForStatus(kDone));
+  CloseHandle(held);
+
+  EXPECT_FALSE(runner.FileDialogOpen());
+  EXPECT_EQ(runner.StatusLog(), (std::vector<std::string>{kExtracting, kDone}));
+  // The patch file comes first and stays; nothing is deleted on this path.
+  EXPECT_EQ(ReadWholeFile(TempFolder() + "extract\\" + kTargetBase + "\\" + kPayloadEntry),
+            ReadWholeFile(kPayloadFile));
+  EXPECT_EQ(ReadWholeFile(Archive()), original_);
+  ExpectClosesWithZero(runner);
+}
+
+TEST_F(RunnerTest, OutputArchiveHeldOpenLosesNothing) {
+  RunnerProcess runner(Options(kCompressing));
+  ASSERT_TRUE(runner.Started());
+  runner.Press(kApply);
+  ASSERT_TRUE(runner.ChooseFile(Archive()));
+  ASSERT_TRUE(runner.WaitUntilHeld());
+  HANDLE held = CreateFileA(Archive().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  runner.Resume();
+  ExpectBox(runner, "Error has occured", "", true);
+  ExpectBox(runner, "Error", ErrorText(4));
+  ASSERT_TRUE(runner.WaitForStatus(kDone));
+  CloseHandle(held);
+
+  EXPECT_EQ(runner.StatusLog(), (std::vector<std::string>{kExtracting, kUnpacking, kCopying,
+                                                          kCompressing, kDeleting, kDone}));
+  EXPECT_EQ(ReadWholeFile(Archive()), original_);
+  ExpectTemporaryFoldersGone();
+  ExpectClosesWithZero(runner);
+}
+
+TEST_F(RunnerTest, ClosingDuringLibraryWorkIsLostAndTheRunFinishes) {
+  RunnerProcess runner(Options(kCompressing));
+  ASSERT_TRUE(runner.Started());
+  runner.Press(kApply);
+  ASSERT_TRUE(runner.ChooseFile(Archive()));
+  ASSERT_TRUE(runner.WaitUntilHeld());
+  runner.PostClose();  // waits in the queue until the library drains it
+  runner.Resume();
+  ASSERT_TRUE(runner.WaitForStatus(kDone));
+  Sleep(1000);
+  EXPECT_TRUE(runner.Running());
+  EXPECT_TRUE(IsWindowVisible(runner.Main()));
+  EXPECT_EQ(ArchiveContent(Archive()), PatchedSample());
+  EXPECT_EQ(ReadWholeFile(Backup()), original_);
+  ExpectClosesWithZero(runner);
+}
+
+TEST_F(RunnerTest, SecondRunnerProcessWaitsForTheFirst) {
+  RunnerProcess first(Options(kUnpacking));
+  ASSERT_TRUE(first.Started());
+  first.Press(kApply);
+  ASSERT_TRUE(first.ChooseFile(Archive()));
+  ASSERT_TRUE(first.WaitUntilHeld());
+
+  RunnerProcess second(Options());
+  ASSERT_TRUE(second.Started());
+  second.Press(kApply);
+  ExpectBox(second, "Error", "Another patch runner is patching right now", true);
+  EXPECT_FALSE(second.FileDialogOpen());
+  EXPECT_EQ(second.Text(kStatus), "Status: Idle");
+  EXPECT_TRUE(second.StatusLog().empty());
+
+  first.Resume();
+  ASSERT_TRUE(first.WaitForStatus(kDone));
+  EXPECT_EQ(ArchiveContent(Archive()), PatchedSample());
+  ExpectClosesWithZero(second);
+  ExpectClosesWithZero(first);
+}
+
+TEST_F(RunnerTest, ApplyPressedDuringLibraryWorkFailsAtTheLoadedLibrary) {
+  RunnerProcess runner(Options(kUnpacking));
+  ASSERT_TRUE(runner.Started());
+  runner.Press(kApply);
+  ASSERT_TRUE(runner.ChooseFile(Archive()));
+  ASSERT_TRUE(runner.WaitUntilHeld());
+  runner.Press(kApply);  // handled inside the library's message draining
+  runner.Resume();
+  ExpectBox(runner, "Error", ErrorText(1));
+  ASSERT_TRUE(runner.WaitForStatus(kDone));
+  EXPECT_EQ(runner.StatusLog(),
+            (std::vector<std::string>{kExtracting, kUnpacking, kExtracting, kDone, kCopying,
+                                      kCompressing, kPatched, kDeleting, kDone}));
+  EXPECT_EQ(ArchiveContent(Archive()), PatchedSample());
+  ExpectClosesWithZero(runner);
+}
+
+TEST_F(RunnerTest, UnknownTemporaryFolderRefusesTheRun) {
+  RunnerOptions options = Options();
+  // Longer than a path may be: the system cannot name the temporary folder.
+  options.Environment = {{"TMP", "C:\\" + std::string(300, 't')}, {"TEMP", ""}};
+  RunnerProcess runner(options);
+  ASSERT_TRUE(runner.Started());
+  runner.Press(kApply);
+  ExpectBox(runner, "Error", ErrorText(1));
+  ASSERT_TRUE(runner.WaitForStatus(kDone));
+  EXPECT_FALSE(runner.FileDialogOpen());
+  EXPECT_EQ(runner.StatusLog(), (std::vector<std::string>{kExtracting, kDone}));
+  EXPECT_EQ(ReadWholeFile(Archive()), original_);
+  ExpectClosesWithZero(runner);
+}
+
+}  // namespace
+}  // namespace driver
