@@ -118,22 +118,26 @@ class Unpacker {
 
   // Produces one entry's content from the data area and, when its name is safe, writes it.
   // An unsafe name is not written, but its data is consumed so later entries are found.
+  // A stored entry's content is written straight from the archive's bytes.
   bool UnpackEntry(const PboEntry& entry) {
-    content_.clear();
+    const std::uint8_t* content = nullptr;
+    std::size_t size = 0;
     if (entry.IsCompressed()) {
+      content_.clear();
       if (entry.UnpackedSize > 0 && !Decode(entry)) return false;
+      content = content_.data();
+      size = content_.size();
     } else {
       const std::size_t available = archive_.size() - position_;
       const std::size_t wanted =
           entry.DataSize > 0 ? static_cast<std::size_t>(entry.DataSize) : std::size_t{0};
-      const std::size_t taken = std::min(wanted, available);
-      content_.assign(archive_.begin() + static_cast<std::ptrdiff_t>(position_),
-                      archive_.begin() + static_cast<std::ptrdiff_t>(position_ + taken));
-      position_ += taken;
-      done_ += static_cast<std::int64_t>(taken);
+      content = archive_.data() + position_;
+      size = std::min(wanted, available);
+      position_ += size;
+      done_ += static_cast<std::int64_t>(size);
     }
     if (!IsSafeEntryName(entry.Name)) return true;
-    return WriteEntry(entry);
+    return WriteEntry(entry, content, size);
   }
 
   bool Decode(const PboEntry& entry) {
@@ -161,7 +165,7 @@ class Unpacker {
     return FailureText("Compressed file is damaged: " + entry.Name + "\r\nin the archive", source_);
   }
 
-  bool WriteEntry(const PboEntry& entry) {
+  bool WriteEntry(const PboEntry& entry, const std::uint8_t* content, std::size_t size) {
     const std::string path = output_ + '\\' + entry.Name;
     if (path.size() > kMaxPathLength) return Fail(TooLongText(path));
     const std::size_t lastSeparator = entry.Name.find_last_of('\\');
@@ -170,7 +174,7 @@ class Unpacker {
       const IoResult made = fs_.MakeFolders(folder);
       if (!made) return Fail(FailureText("Cannot create folder", folder, made.reason));
     }
-    const IoResult written = fs_.WriteWholeFile(path, content_.data(), content_.size());
+    const IoResult written = fs_.WriteWholeFile(path, content, size);
     if (!written) return Fail(FailureText("Cannot write file", path, written.reason));
     FileTime time = 0;
     if (FileTimeFromPboTimeStamp(fs_, entry.TimeStamp, bias_, time)) {
@@ -191,7 +195,7 @@ class Unpacker {
   std::size_t position_ = 0;  // next data block in archive_
   std::int64_t total_ = 0;
   std::int64_t done_ = 0;
-  std::vector<std::uint8_t> content_;  // the entry being unpacked
+  std::vector<std::uint8_t> content_;  // the compressed entry being unpacked
 };
 
 }  // namespace
