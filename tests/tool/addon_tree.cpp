@@ -1,0 +1,68 @@
+#include "addon_tree.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "test_data.hpp"
+
+namespace pbo::tooltest {
+
+namespace {
+
+using testdata::Bytes;
+
+void WriteFile(const std::filesystem::path& path, const Bytes& content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(content.data()),
+            static_cast<std::streamsize>(content.size()));
+}
+
+// Folder names of an addon; mixed case and punctuation make the sort order matter.
+const char* const kFolders[] = {
+    "config", "Data",    "data_extra", "models\\Vehicles", "models\\_proxies", "scripts\\functions",
+    "Sounds", "textures"};
+
+}  // namespace
+
+void WriteAddonTree(const std::filesystem::path& root, std::uint64_t totalBytes,
+                    std::uint64_t seed) {
+  testdata::Rng rng(seed);
+  std::filesystem::create_directories(root);
+  WriteFile(root / "config.cpp", testdata::ClassConfigText(20000, seed));
+  WriteFile(root / "$PREFIX$", Bytes{'m', 'o', 'd', '\\', 'x'});
+  WriteFile(root / "empty.txt", Bytes{});
+  WriteFile(root / "Data" / "empty.sqf", Bytes{});
+  std::uint64_t written = 20005;
+  for (int index = 0; written < totalBytes; ++index) {
+    std::string folder = kFolders[rng.Below(static_cast<std::uint32_t>(std::size(kFolders)))];
+    for (char& c : folder) {
+      if (c == '\\') c = '/';
+    }
+    const std::uint32_t kind = rng.Below(10);
+    // Mostly small and medium files, now and then a large one, as in real addons.
+    std::size_t size = 512 + rng.Below(48 * 1024);
+    if (rng.Below(12) == 0) size = 256 * 1024 + rng.Below(768 * 1024);
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(size, totalBytes - written + 1));
+    const std::uint64_t fileSeed = seed * 1000003 + static_cast<std::uint64_t>(index);
+    Bytes content;
+    std::string name;
+    if (kind < 4) {
+      content = testdata::ClassConfigText(size, fileSeed);
+      name = (index % 3 == 0 ? "Cfg_" : "cfg") + std::to_string(index) + ".hpp";
+    } else if (kind < 8) {
+      content = testdata::ModelLikeBinary(size, fileSeed);
+      name = (index % 2 == 0 ? "Model_" : "model") + std::to_string(index) + ".p3d";
+    } else {
+      content = testdata::RandomBytes(size, fileSeed);
+      name = "tex_" + std::to_string(index) + "_co.paa";
+    }
+    WriteFile(root / folder / name, content);
+    written += size;
+  }
+}
+
+}  // namespace pbo::tooltest

@@ -1,0 +1,146 @@
+// `pbo pack`: byte for byte the library's packers, the ".bak" rule, --exclude, --prefix,
+// and its refusals.
+
+#include <gtest/gtest.h>
+
+#include "addon_tree.hpp"
+#include "operations.hpp"
+#include "posix_file_system.hpp"
+#include "tool_test_support.hpp"
+
+namespace pbo::tooltest {
+namespace {
+
+class SilentReporter final : public Reporter {
+ public:
+  void SetProgressRange(std::int32_t, std::int32_t) override {}
+  void SetProgressPos(std::int32_t) override {}
+  void SetLabelText(const std::string&) override {}
+  void PumpMessages() override {}
+  void ShowError(const std::string& text) override { ADD_FAILURE() << "library: " << text; }
+};
+
+// What the library's packer writes for `folder` into `destination`.
+Bytes LibraryArchive(const fs::path& folder, const fs::path& destination, bool compressed) {
+  PosixFileSystem posix;
+  SilentReporter reporter;
+  fs::create_directories(destination);
+  const bool ok = compressed
+                      ? PackCompressed(posix, reporter, folder.string(), destination.string())
+                      : PackStored(posix, reporter, folder.string(), destination.string());
+  EXPECT_TRUE(ok);
+  return ReadBytes(destination / (folder.filename().string() + ".pbo"));
+}
+
+// A small tree whose walk order depends on letter case, punctuation and depth, with empty
+// files and a hidden file.
+void WriteSmallTree(const fs::path& root) {
+  WriteBytes(root / "config.cpp", BytesOf("class CfgPatches { class x { units[] = {}; }; };\r\n"));
+  WriteBytes(root / "Data" / "b.txt", BytesOf("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"));
+  WriteBytes(root / "data_x" / "c.txt", BytesOf("c"));
+  WriteBytes(root / "_first.txt", BytesOf("underscore sorts before letters here"));
+  WriteBytes(root / "A.txt", BytesOf("upper"));
+  WriteBytes(root / "empty", {});
+  WriteBytes(root / ".hidden", BytesOf("hidden files are packed too"));
+  WriteBytes(root / "deep" / "er" / "est" / "z.bin", Bytes(5000, 7));
+}
+
+class PackTest : public ToolTest {};
+
+TEST_F(PackTest, OutputIsByteForByteTheLibrarysForEveryThreadCount) {
+  const fs::path tree = dir() / "mod";
+  WriteSmallTree(tree);
+  WriteAddonTree(tree / "addon", 1500 * 1024, 11);
+  for (const bool compressed : {true, false}) {
+    const Bytes expected = LibraryArchive(tree, dir() / "lib", compressed);
+    ASSERT_FALSE(expected.empty());
+    for (const char* jobs : {"1", "2", "5"}) {
+      fs::remove_all(dir() / "out");
+      fs::create_directories(dir() / "out");
+      std::vector<std::string> args = {"pack", "-q", "-j", jobs, "mod", "out"};
+      if (!compressed) args.push_back("--store");
+      const ToolRun run = Run(args);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_TRUE(ReadBytes(dir() / "out" / "mod.pbo") == expected)
+          << (compressed ? "compressed" : "stored") << " with -j " << jobs;
+    }
+  }
+}
+
+TEST_F(PackTest, ExcludedFilesLeaveTheArchiveOfTheRest) {
+  const fs::path tree = dir() / "mod";
+  WriteSmallTree(tree);
+  WriteBytes(tree / "notes.bak", BytesOf("left out"));
+  WriteBytes(tree / "Data" / "old.BAK", BytesOf("left out too"));
+  WriteBytes(tree / "work" / "scratch.txt", BytesOf("a whole folder left out"));
+  const ToolRun run =
+      Run({"pack", "-q", "mod", "out.pbo", "--exclude", "*.bak", "--exclude", "work"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  fs::remove(tree / "notes.bak");
+  fs::remove(tree / "Data" / "old.BAK");
+  fs::remove_all(tree / "work");
+  EXPECT_TRUE(ReadBytes(dir() / "out.pbo") == LibraryArchive(tree, dir() / "lib", true));
+}
+
+TEST_F(PackTest, KeepsThePreviousArchiveWithBakAppended) {
+  WriteBytes(dir() / "mod" / "a.txt", BytesOf("first"));
+  ASSERT_EQ(Run({"pack", "-q", "mod"}).exitCode, 0);
+  const Bytes first = ReadBytes(dir() / "mod.pbo");
+  WriteBytes(dir() / "mod.pbo.bak", BytesOf("an older backup"));
+  WriteBytes(dir() / "mod" / "a.txt", BytesOf("second"));
+  const ToolRun run = Run({"pack", "-q", "mod"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(ReadBytes(dir() / "mod.pbo.bak") == first);
+  EXPECT_FALSE(ReadBytes(dir() / "mod.pbo") == first);
+  EXPECT_FALSE(fs::exists(dir() / "mod.pbo.bak.old"));
+}
+
+TEST_F(PackTest, PrefixWritesAPropertiesRecordBeforeTheLibrarysLayout) {
+  WriteSmallTree(dir() / "mod");
+  const ToolRun run = Run({"pack", "-q", "mod", "--prefix", "x\\mod"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Bytes archive = ReadBytes(dir() / "mod.pbo");
+  Bytes properties = {0, 's', 'r', 'e', 'V'};
+  properties.insert(properties.end(), 16, 0);
+  for (const char c : std::string("prefix\0x\\mod\0\0", 14)) {
+    properties.push_back(static_cast<std::uint8_t>(c));
+  }
+  ASSERT_GT(archive.size(), properties.size());
+  EXPECT_TRUE(Bytes(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(
+                                                           properties.size())) == properties);
+  // After it comes exactly the library's archive of the same folder.
+  EXPECT_TRUE(Bytes(archive.begin() + static_cast<std::ptrdiff_t>(properties.size()),
+                    archive.end()) == LibraryArchive(dir() / "mod", dir() / "lib", true));
+  const ToolRun unpacked = Run({"unpack", "-q", "mod.pbo", "out"});
+  ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
+  EXPECT_EQ(TreeContents(dir() / "out" / "mod"), TreeContents(dir() / "mod"));
+  const ToolRun verified = Run({"verify", "mod.pbo"});
+  EXPECT_EQ(verified.exitCode, 0) << verified.err;
+}
+
+TEST_F(PackTest, RefusalsExitWithOneAndNameThePath) {
+  WriteBytes(dir() / "mod" / "a.txt", BytesOf("a"));
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string named;
+  };
+  const Case cases[] = {
+      {{"pack", "missing"}, 1, "missing"},
+      {{"pack", "mod", "nowhere"}, 1, "nowhere"},
+      {{"pack", "mod", "nowhere/x.pbo"}, 1, "nowhere/x.pbo"},
+      {{"pack"}, 2, "FOLDER"},
+      {{"pack", "mod", "--jobs", "0"}, 2, "jobs"},
+      {{"pack", "mod", "--bogus"}, 2, "--bogus"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Run(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back();
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(dir() / "mod.pbo"));
+}
+
+}  // namespace
+}  // namespace pbo::tooltest

@@ -1,0 +1,72 @@
+// `pbo patch`: the patch runner's procedure without windows, and that nothing is lost
+// when it cannot finish.
+
+#include <gtest/gtest.h>
+
+#include "tool_test_support.hpp"
+
+namespace pbo::tooltest {
+namespace {
+
+class PatchTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    WriteBytes(dir() / "Torvik" / "config.cpp", BytesOf("class Old {};"));
+    WriteBytes(dir() / "Torvik" / "data" / "keep.txt", BytesOf("kept as it was"));
+    fs::create_directories(dir() / "game");
+  }
+  bool TempFolderIsEmpty() const { return fs::is_empty(tmp()); }
+};
+
+TEST_F(PatchTest, LaysThePatchOverTheArchiveAndKeepsTheOldOneAsBak) {
+  ASSERT_EQ(Run({"pack", "-q", "Torvik", "game"}).exitCode, 0);
+  const Bytes original = ReadBytes(dir() / "game" / "Torvik.pbo");
+  WriteBytes(dir() / "patch" / "Config.CPP", BytesOf("class New {};"));  // other letter case
+  WriteBytes(dir() / "patch" / "new" / "added.txt", BytesOf("added"));
+  const ToolRun run = Run({"patch", "-q", "game/Torvik.pbo", "patch"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(ReadBytes(dir() / "game" / "Torvik.pbo.bak") == original);
+  ASSERT_EQ(Run({"unpack", "-q", "game/Torvik.pbo", "check"}).exitCode, 0);
+  const auto files = TreeContents(dir() / "check" / "Torvik");
+  const std::vector<std::pair<std::string, Bytes>> expected = {
+      {"config.cpp", BytesOf("class New {};")},
+      {"data/keep.txt", BytesOf("kept as it was")},
+      {"new/added.txt", BytesOf("added")}};
+  EXPECT_TRUE(files == expected);
+  EXPECT_TRUE(TempFolderIsEmpty());
+}
+
+TEST_F(PatchTest, KeepsHeaderPropertiesOfLaterArchives) {
+  ASSERT_EQ(Run({"pack", "-q", "Torvik", "game", "--prefix", "x\\torvik"}).exitCode, 0);
+  WriteBytes(dir() / "patch" / "config.cpp", BytesOf("class New {};"));
+  ASSERT_EQ(Run({"patch", "-q", "game/Torvik.pbo", "patch"}).exitCode, 0);
+  const ToolRun list = Run({"list", "game/Torvik.pbo"});
+  EXPECT_NE(list.out.find("property prefix = x\\torvik"), std::string::npos) << list.out;
+}
+
+TEST_F(PatchTest, FailuresLeaveTheArchiveUntouched) {
+  ASSERT_EQ(Run({"pack", "-q", "Torvik", "game"}).exitCode, 0);
+  const Bytes original = ReadBytes(dir() / "game" / "Torvik.pbo");
+  {
+    const ToolRun run = Run({"patch", "game/Torvik.pbo", "no-such-patch"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("no-such-patch"), std::string::npos) << run.err;
+  }
+  {
+    // An entry that cannot be unpacked intact would be lost by repacking.
+    Bytes damaged = original;
+    damaged[damaged.size() - 1]++;
+    WriteBytes(dir() / "game" / "Torvik.pbo", damaged);
+    WriteBytes(dir() / "patch" / "config.cpp", BytesOf("class New {};"));
+    const ToolRun run = Run({"patch", "game/Torvik.pbo", "patch"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("left as it was"), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadBytes(dir() / "game" / "Torvik.pbo") == damaged);
+    EXPECT_FALSE(fs::exists(dir() / "game" / "Torvik.pbo.bak"));
+  }
+  EXPECT_TRUE(TempFolderIsEmpty());
+}
+
+}  // namespace
+}  // namespace pbo::tooltest

@@ -1,0 +1,128 @@
+// `pbo list` and `pbo unpack`: what they show and write for the library's archives and
+// for later archives, selected entries, standard output, and the round trip of an
+// addon-like folder.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "addon_tree.hpp"
+#include "operations.hpp"
+#include "posix_file_system.hpp"
+#include "tool_test_support.hpp"
+
+namespace pbo::tooltest {
+namespace {
+
+// 2005-06-07 08:09:10 as seconds since 1970.
+constexpr std::int32_t kTime2005 = 1118131750;
+
+ArchiveLayout LaterArchive(bool sha1) {
+  ArchiveLayout layout;
+  layout.properties = {{{"prefix", "x\\later"}, {"product", "game"}}};
+  layout.entries = {
+      CompressedEntry("config.cpp", BytesOf("class A {}; class A {}; class A {};"), kTime2005),
+      StoredEntry("data/b.txt", BytesOf("bee"), kTime2005),
+      CompressedEntry("empty.txt", {}, kTime2005)};
+  layout.sha1Trailer = sha1;
+  return layout;
+}
+
+class UnpackTest : public ToolTest {};
+
+TEST_F(UnpackTest, ListShowsEntriesPropertiesAndSha1AsTableAndJson) {
+  WriteBytes(dir() / "later.pbo", AssembleArchive(LaterArchive(true)));
+  const ToolRun table = Run({"list", "later.pbo"});
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  EXPECT_NE(table.out.find("3 entries"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("property prefix = x\\later"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("sha1 "), std::string::npos) << table.out;
+  EXPECT_NE(
+      table.out.find("stored                3            3  2005-06-07 08:09:10  data\\b.txt"),
+      std::string::npos)
+      << table.out;
+  const ToolRun json = Run({"list", "--json", "later.pbo"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_NE(json.out.find("\"properties\":{\"prefix\":\"x\\\\later\",\"product\":\"game\"}"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("{\"name\":\"config.cpp\",\"method\":\"compressed\""), std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"timeStamp\":1118131750"), std::string::npos) << json.out;
+}
+
+TEST_F(UnpackTest, LaterArchivesUnpackWithAndWithoutSha1) {
+  for (const bool sha1 : {false, true}) {
+    fs::remove_all(dir() / "out");
+    WriteBytes(dir() / "later.pbo", AssembleArchive(LaterArchive(sha1)));
+    const ToolRun run = Run({"unpack", "-q", "later.pbo", "out"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto files = TreeContents(dir() / "out" / "later");
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].first, "config.cpp");
+    EXPECT_TRUE(files[0].second == BytesOf("class A {}; class A {}; class A {};"));
+    EXPECT_EQ(files[1].first, "data/b.txt");
+    EXPECT_TRUE(files[2].second.empty());
+    struct stat info {};
+    ASSERT_EQ(::stat((dir() / "out" / "later" / "data" / "b.txt").c_str(), &info), 0);
+    // The stamp is UTC when no daylight saving is in effect; the tests run with TZ unset.
+    EXPECT_EQ(info.st_mtime, kTime2005);
+  }
+}
+
+TEST_F(UnpackTest, OnlyAndStdoutSelectEntries) {
+  WriteBytes(dir() / "later.pbo", AssembleArchive(LaterArchive(false)));
+  const ToolRun only = Run({"unpack", "-q", "later.pbo", "sel", "--only", "data/*"});
+  ASSERT_EQ(only.exitCode, 0) << only.err;
+  const auto files = TreeContents(dir() / "sel" / "later");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].first, "data/b.txt");
+
+  const ToolRun out = Run({"unpack", "later.pbo", "--stdout", "CONFIG.CPP"});
+  ASSERT_EQ(out.exitCode, 0) << out.err;
+  EXPECT_EQ(out.out, "class A {}; class A {}; class A {};");
+
+  const ToolRun missing = Run({"unpack", "later.pbo", "--stdout", "nope.txt"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("nope.txt"), std::string::npos);
+  const ToolRun none = Run({"unpack", "later.pbo", "--only", "*.nothing"});
+  EXPECT_EQ(none.exitCode, 1);
+}
+
+TEST_F(UnpackTest, MissingArchiveFailsNamingIt) {
+  for (const char* command : {"list", "unpack", "verify"}) {
+    const ToolRun run = Run({command, "absent.pbo"});
+    EXPECT_EQ(run.exitCode, 1) << command;
+    EXPECT_NE(run.err.find("absent.pbo"), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(UnpackTest, RoundTripOfAnAddonFolderThroughToolAndLibrary) {
+  // Modest by default to keep CI short; the benchmark uses 50 MB.
+  WriteAddonTree(dir() / "addon", 6 * 1024 * 1024, 2024);
+  const auto original = TreeContents(dir() / "addon");
+  ASSERT_EQ(Run({"pack", "-q", "addon"}).exitCode, 0);
+  const ToolRun verified = Run({"verify", "addon.pbo"});
+  EXPECT_EQ(verified.exitCode, 0) << verified.err;
+
+  const ToolRun unpacked = Run({"unpack", "-q", "addon.pbo", "tool"});
+  ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
+  EXPECT_TRUE(TreeContents(dir() / "tool" / "addon") == original);
+
+  // The library's unpacker reads what the tool packed.
+  PosixFileSystem posix;
+  class Quiet final : public Reporter {
+    void SetProgressRange(std::int32_t, std::int32_t) override {}
+    void SetProgressPos(std::int32_t) override {}
+    void SetLabelText(const std::string&) override {}
+    void PumpMessages() override {}
+    void ShowError(const std::string& text) override { ADD_FAILURE() << text; }
+  } reporter;
+  fs::create_directories(dir() / "lib");
+  ASSERT_TRUE(
+      UnpackArchive(posix, reporter, (dir() / "addon.pbo").string(), (dir() / "lib").string()));
+  EXPECT_TRUE(TreeContents(dir() / "lib" / "addon") == original);
+}
+
+}  // namespace
+}  // namespace pbo::tooltest

@@ -1,0 +1,144 @@
+// `pbo verify`, and how every command meets hostile archives: traversal names, headers cut
+// short, blocks past the end, damaged contents and digests.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "bytes.hpp"
+#include "tool_test_support.hpp"
+
+namespace pbo::tooltest {
+namespace {
+
+ArchiveLayout GoodLayout() {
+  ArchiveLayout layout;
+  layout.entries = {CompressedEntry("a.txt", BytesOf("aaaaaaaaaaaaaaaaaaaaaaaaaaaa bbb")),
+                    StoredEntry("sub\\b.txt", BytesOf("stored")),
+                    CompressedEntry("c.txt", BytesOf("ccc"))};
+  return layout;
+}
+
+class VerifyTest : public ToolTest {
+ protected:
+  ToolRun VerifyBytes(const Bytes& archive) {
+    WriteBytes(dir() / "x.pbo", archive);
+    return Run({"verify", "x.pbo"});
+  }
+};
+
+TEST_F(VerifyTest, IntactArchivesPass) {
+  ArchiveLayout layout = GoodLayout();
+  EXPECT_EQ(VerifyBytes(AssembleArchive(layout)).exitCode, 0);
+  layout.properties = {{{"prefix", "p"}}};
+  layout.sha1Trailer = true;
+  const ToolRun run = VerifyBytes(AssembleArchive(layout));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("SHA-1 matches"), std::string::npos) << run.out;
+}
+
+// Each damage, and the words that must name it in the report.
+TEST_F(VerifyTest, EachProblemIsReportedByName) {
+  struct Case {
+    const char* what;
+    std::function<void(ArchiveLayout&)> layoutChange;
+    std::function<void(Bytes&)> byteChange;
+    std::string reported;
+  };
+  const std::vector<Case> cases = {
+      {"checksum", {}, [](Bytes& a) { a[a.size() - 1]++; }, "c.txt: checksum mismatch"},
+      {"traversal",
+       [](ArchiveLayout& l) { l.entries[1].name = "..\\..\\evil.txt"; },
+       {},
+       "..\\..\\evil.txt: unsafe name"},
+      {"device", [](ArchiveLayout& l) { l.entries[1].name = "sub\\CON"; }, {}, "unsafe name"},
+      {"past end",
+       [](ArchiveLayout& l) { l.entries[2].dataSize += 100; },
+       {},
+       "c.txt: its data block runs past the end"},
+      {"data size", [](ArchiveLayout& l) { l.entries[0].dataSize -= 1; }, {}, "a.txt: DataSize"},
+      {"stored size",
+       [](ArchiveLayout& l) { l.entries[1].unpackedSize = 99; },
+       {},
+       "UnpackedSize 99 disagrees"},
+      {"duplicate",
+       [](ArchiveLayout& l) { l.entries[2].name = "A.TXT"; },
+       {},
+       "appears more than once"},
+      {"sha1", [](ArchiveLayout& l) { l.sha1Trailer = true; }, [](Bytes& a) { a[a.size() - 1]++; },
+       "SHA-1 mismatch"},
+      {"trailing", {}, [](Bytes& a) { a.push_back(1); }, "bytes after the last data block"},
+      {"truncated header", {}, [](Bytes& a) { a.resize(20); }, "header is cut short"},
+  };
+  for (const Case& c : cases) {
+    ArchiveLayout layout = GoodLayout();
+    if (c.layoutChange) c.layoutChange(layout);
+    Bytes archive = AssembleArchive(layout);
+    if (c.byteChange) c.byteChange(archive);
+    const ToolRun run = VerifyBytes(archive);
+    EXPECT_EQ(run.exitCode, 1) << c.what;
+    EXPECT_NE(run.err.find(c.reported), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find("x.pbo"), std::string::npos) << c.what;
+  }
+}
+
+TEST_F(VerifyTest, UnpackWritesNothingOutsideAndReportsEverySkippedEntry) {
+  ArchiveLayout layout;
+  layout.entries = {StoredEntry("..\\escape.txt", BytesOf("no")),
+                    StoredEntry("ok\\..\\..\\escape2.txt", BytesOf("no")),
+                    StoredEntry("\\rooted.txt", BytesOf("no")),
+                    StoredEntry("good.txt", BytesOf("yes")),
+                    StoredEntry("c:evil.txt", BytesOf("no"))};
+  WriteBytes(dir() / "x.pbo", AssembleArchive(layout));
+  const ToolRun run = Run({"unpack", "-q", "x.pbo", "out"});
+  EXPECT_EQ(run.exitCode, 1);
+  for (const char* name :
+       {"..\\escape.txt", "ok\\..\\..\\escape2.txt", "\\rooted.txt", "c:evil.txt"}) {
+    EXPECT_NE(run.err.find(std::string("entry ") + name + ": not written"), std::string::npos)
+        << name << "\n"
+        << run.err;
+  }
+  const auto written = TreeContents(dir());
+  std::vector<std::string> names;
+  for (const auto& file : written) names.push_back(file.first);
+  EXPECT_EQ(names, (std::vector<std::string>{"out/x/good.txt", "x.pbo"}));
+}
+
+TEST_F(VerifyTest, DamagedBlocksAreReportedAndTheRestUnpacked) {
+  const std::vector<std::pair<std::string, std::function<void(RawEntry&)>>> damages = {
+      {"its compressed data is damaged",
+       [](RawEntry& e) {
+         e.block.resize(2);  // the stream ends long before its content is complete
+         e.dataSize = 2;
+       }},
+      {"its data block runs past the end", [](RawEntry& e) { e.dataSize += 1000; }},
+  };
+  for (const auto& [reported, damage] : damages) {
+    fs::remove_all(dir() / "out");
+    ArchiveLayout layout = GoodLayout();
+    damage(layout.entries[2]);
+    WriteBytes(dir() / "x.pbo", AssembleArchive(layout));
+    const ToolRun run = Run({"unpack", "-q", "x.pbo", "out"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("entry c.txt: not written: " + reported), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadBytes(dir() / "out" / "x" / "sub" / "b.txt") == BytesOf("stored"));
+    EXPECT_TRUE(fs::exists(dir() / "out" / "x" / "a.txt"));
+    EXPECT_FALSE(fs::exists(dir() / "out" / "x" / "c.txt"));
+  }
+}
+
+TEST_F(VerifyTest, TruncatedHeadersFailEveryReadingCommand) {
+  const Bytes whole = AssembleArchive(GoodLayout());
+  for (const std::size_t length : {std::size_t{0}, std::size_t{3}, std::size_t{30}}) {
+    WriteBytes(dir() / "x.pbo",
+               Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+    for (const char* command : {"list", "unpack", "verify"}) {
+      const ToolRun run = Run({command, "x.pbo"});
+      EXPECT_EQ(run.exitCode, 1) << command << " at " << length;
+      EXPECT_NE(run.err.find("x.pbo: the header is cut short"), std::string::npos) << run.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pbo::tooltest

@@ -1,0 +1,159 @@
+#include "tool_test_support.hpp"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "bytes.hpp"
+#include "checksum.hpp"
+#include "encoder.hpp"
+#include "layout.hpp"
+#include "sha1.hpp"
+
+namespace pbo::tooltest {
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void AppendLe32(Bytes& out, std::int32_t value) {
+  std::uint8_t bytes[4];
+  WriteLe32(bytes, static_cast<std::uint32_t>(value));
+  out.insert(out.end(), bytes, bytes + 4);
+}
+
+}  // namespace
+
+void ToolTest::SetUp() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::random_device entropy;
+  dir_ = fs::temp_directory_path() /
+         ("pbo-tool-test-" + std::string(info->name()) + "-" + std::to_string(entropy()));
+  fs::remove_all(dir_);
+  fs::create_directories(tmp());
+}
+
+void ToolTest::TearDown() {
+  std::error_code ignored;
+  fs::remove_all(dir_, ignored);
+}
+
+ToolRun ToolTest::Run(const std::vector<std::string>& args) const {
+  std::string command = "cd " + Quoted(dir_.string()) +
+                        " && TZ=UTC TMPDIR=" + Quoted(tmp().string()) + " " + Quoted(PBO_TOOL_PATH);
+  for (const std::string& arg : args) command += " " + Quoted(arg);
+  const fs::path out = dir_ / ".out";
+  const fs::path err = dir_ / ".err";
+  command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
+  const int status = std::system(command.c_str());
+  ToolRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = ReadText(out);
+  run.err = ReadText(err);
+  fs::remove(out);
+  fs::remove(err);
+  return run;
+}
+
+Bytes ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const Bytes& content) {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(content.data()),
+            static_cast<std::streamsize>(content.size()));
+}
+
+Bytes BytesOf(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
+
+std::vector<std::pair<std::string, Bytes>> TreeContents(const fs::path& root) {
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    if (!item.is_regular_file()) continue;
+    files.emplace_back(fs::relative(item.path(), root).generic_string(), ReadBytes(item.path()));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+RawEntry StoredEntry(std::string name, const Bytes& content, std::int32_t timeStamp) {
+  RawEntry entry;
+  entry.name = std::move(name);
+  entry.timeStamp = timeStamp;
+  entry.dataSize = static_cast<std::int32_t>(content.size());
+  entry.block = content;
+  return entry;
+}
+
+RawEntry CompressedEntry(std::string name, const Bytes& content, std::int32_t timeStamp) {
+  RawEntry entry;
+  entry.name = std::move(name);
+  entry.method = kCompressedMethod;
+  entry.unpackedSize = static_cast<std::int32_t>(content.size());
+  entry.timeStamp = timeStamp;
+  if (!content.empty()) {
+    entry.block = CompressEntry(content.data(), content.size(), [](std::int32_t) {});
+  }
+  entry.dataSize = static_cast<std::int32_t>(entry.block.size());
+  return entry;
+}
+
+Bytes AssembleArchive(const ArchiveLayout& layout) {
+  Bytes archive;
+  if (layout.properties) {
+    // An empty name, "sreV", four zero fields, then key and value texts and an empty key.
+    archive = {0, 's', 'r', 'e', 'V'};
+    archive.insert(archive.end(), 16, 0);
+    for (const auto& [key, value] : *layout.properties) {
+      archive.insert(archive.end(), key.begin(), key.end());
+      archive.push_back(0);
+      archive.insert(archive.end(), value.begin(), value.end());
+      archive.push_back(0);
+    }
+    archive.push_back(0);
+  }
+  for (const RawEntry& entry : layout.entries) {
+    archive.insert(archive.end(), entry.name.begin(), entry.name.end());
+    archive.push_back(0);
+    AppendLe32(archive, entry.method);
+    AppendLe32(archive, entry.unpackedSize);
+    AppendLe32(archive, entry.reserved);
+    AppendLe32(archive, entry.timeStamp);
+    AppendLe32(archive, entry.dataSize);
+  }
+  archive.insert(archive.end(), kRecordOverhead, 0);
+  for (const RawEntry& entry : layout.entries) {
+    archive.insert(archive.end(), entry.block.begin(), entry.block.end());
+  }
+  if (layout.sha1Trailer) {
+    const tool::Sha1Digest digest = tool::ComputeSha1(archive.data(), archive.size());
+    archive.push_back(0);
+    archive.insert(archive.end(), digest.begin(), digest.end());
+  }
+  return archive;
+}
+
+}  // namespace pbo::tooltest

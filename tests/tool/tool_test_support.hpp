@@ -1,0 +1,73 @@
+#pragma once
+// Shared pieces of the tool's tests: a fresh folder per test, running the built tool,
+// files as bytes, and archives assembled record by record (well-formed or hostile).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pbo::tooltest {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// A test with its own empty folder, removed afterwards.
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs the built tool with `args` (each passed as one argument) inside dir(), with the
+  // temporary folder pointed at tmp() so leftovers can be seen.
+  ToolRun Run(const std::vector<std::string>& args) const;
+
+  const fs::path& dir() const { return dir_; }
+  fs::path tmp() const { return dir_ / "tmp"; }
+
+ private:
+  fs::path dir_;
+};
+
+Bytes ReadBytes(const fs::path& path);
+void WriteBytes(const fs::path& path, const Bytes& content);
+Bytes BytesOf(std::string_view text);
+
+// Every regular file below `root` by '/'-separated relative path, with its content.
+std::vector<std::pair<std::string, Bytes>> TreeContents(const fs::path& root);
+
+// One record and its data block, fields exactly as they go to disk.
+struct RawEntry {
+  std::string name;
+  std::int32_t method = 0;
+  std::int32_t unpackedSize = 0;
+  std::int32_t reserved = 0;
+  std::int32_t timeStamp = 0;
+  std::int32_t dataSize = 0;
+  Bytes block;
+};
+
+RawEntry StoredEntry(std::string name, const Bytes& content, std::int32_t timeStamp = 0);
+RawEntry CompressedEntry(std::string name, const Bytes& content, std::int32_t timeStamp = 0);
+
+struct ArchiveLayout {
+  std::vector<RawEntry> entries;
+  std::optional<std::vector<std::pair<std::string, std::string>>> properties;
+  bool sha1Trailer = false;
+};
+
+// Records, terminating record, blocks; a properties record first and a SHA-1 trailer last
+// when asked for.
+Bytes AssembleArchive(const ArchiveLayout& layout);
+
+}  // namespace pbo::tooltest

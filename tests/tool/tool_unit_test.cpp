@@ -1,0 +1,144 @@
+// The tool's own building blocks: SHA-1, name patterns, the walk order and the reader of
+// later archives.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "archive_index.hpp"
+#include "folder_walk.hpp"
+#include "glob.hpp"
+#include "layout.hpp"
+#include "posix_file_system.hpp"
+#include "sha1.hpp"
+#include "tool_test_support.hpp"
+
+namespace pbo::tooltest {
+namespace {
+
+std::string Sha1Hex(std::string_view text) {
+  return tool::ToHex(
+      tool::ComputeSha1(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+TEST(Sha1, KnownVectors) {
+  EXPECT_EQ(Sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  EXPECT_EQ(Sha1Hex(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  EXPECT_EQ(Sha1Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+  EXPECT_EQ(Sha1Hex(std::string(1000000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+}
+
+TEST(Sha1, PiecewiseUpdatesEqualOneUpdate) {
+  // Lengths around the 64-byte block and the 56-byte padding boundary.
+  const std::string text(200, 'x');
+  for (std::size_t split : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 119u, 199u}) {
+    tool::Sha1 sha;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+    sha.Update(data, split);
+    sha.Update(data + split, text.size() - split);
+    EXPECT_EQ(tool::ToHex(sha.Finish()), Sha1Hex(text)) << "split " << split;
+  }
+}
+
+TEST(Glob, MatchesLikeWindowsNames) {
+  struct Case {
+    const char* pattern;
+    const char* path;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.cpp", "config.cpp", true},
+      {"*.cpp", "sub\\deep\\Config.CPP", true},  // no separator: the last component
+      {"*.cpp", "config.cpp.bak", false},
+      {"sub\\*.txt", "sub\\a.txt", true},
+      {"sub/*.txt", "sub\\a.txt", true},            // either separator
+      {"sub\\*.txt", "sub\\deeper\\a.txt", false},  // * stays within a component
+      {"sub\\**", "sub\\deeper\\a.txt", true},
+      {"**\\a.txt", "a.txt", true},  // **\ may stand for no folder at all
+      {"**\\a.txt", "x\\y\\a.txt", true},
+      {"?.txt", "a.txt", true},
+      {"?.txt", "ab.txt", false},
+      {"data", "Data", true},
+      {"textures\\*", "textures\\x.paa", true},
+      {"", "a", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tool::GlobMatches(c.pattern, c.path), c.matches) << c.pattern << " ~ " << c.path;
+  }
+}
+
+TEST(FolderWalk, OrderIsThePosixPlatformOrder) {
+  // The tool sorts for itself so Windows and Linux agree; the order must be the one the
+  // library's packers get from the POSIX platform, or the archives would differ.
+  const std::vector<std::string> names = {"b", "A", "_x", "a", "B", "a_b", "ab", "[c", "Z", "~"};
+  const auto folder = fs::temp_directory_path() / "pbo-tool-walk-order";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (const std::string& name : names) WriteBytes(folder / name, {});
+  PosixFileSystem posix;
+  std::vector<FolderItem> listed;
+  ASSERT_TRUE(posix.ListFolder(folder.string(), listed));
+  std::vector<std::string> platformOrder;
+  for (const FolderItem& item : listed) platformOrder.push_back(item.name);
+  std::vector<std::string> toolOrder = names;
+  std::sort(toolOrder.begin(), toolOrder.end(), tool::ListedBefore);
+  EXPECT_EQ(toolOrder, platformOrder);
+  fs::remove_all(folder);
+}
+
+TEST(ArchiveIndex, ReadsPropertiesEntriesAndTrailer) {
+  ArchiveLayout layout;
+  layout.properties = {{{"prefix", "x\\y"}, {"version", "7"}}};
+  layout.entries = {StoredEntry("a.txt", BytesOf("abc")),
+                    CompressedEntry("sub/b.txt", BytesOf("hello hello hello"))};
+  for (const bool trailer : {false, true}) {
+    layout.sha1Trailer = trailer;
+    const Bytes archive = AssembleArchive(layout);
+    const tool::ArchiveIndex index = tool::ReadArchiveIndex(archive.data(), archive.size());
+    ASSERT_EQ(index.status, tool::IndexStatus::kOk);
+    ASSERT_TRUE(index.hasProperties);
+    EXPECT_EQ(index.properties, (*layout.properties));
+    ASSERT_EQ(index.entries.size(), 2u);
+    EXPECT_EQ(index.entries[1].entry.Name, "sub\\b.txt");
+    EXPECT_EQ(index.entries[1].blockOffset, index.entries[0].blockEnd);
+    EXPECT_EQ(index.storedSha1.has_value(), trailer);
+    EXPECT_EQ(index.unexpectedTrailingBytes, 0u);
+  }
+}
+
+TEST(ArchiveIndex, CutAtEveryLengthNeverReadsPastTheEnd) {
+  ArchiveLayout layout;
+  layout.properties = {{{"prefix", "p"}}};
+  layout.entries = {StoredEntry("a.txt", BytesOf("abc")),
+                    CompressedEntry("b.txt", BytesOf("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"))};
+  const Bytes whole = AssembleArchive(layout);
+  const tool::ArchiveIndex full = tool::ReadArchiveIndex(whole.data(), whole.size());
+  ASSERT_EQ(full.status, tool::IndexStatus::kOk);
+  for (std::size_t length = 0; length < whole.size(); ++length) {
+    // A copy of exactly `length` bytes, so the sanitizers see any read beyond it.
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+    const tool::ArchiveIndex index = tool::ReadArchiveIndex(cut.data(), cut.size());
+    if (length < full.dataOffset) {
+      EXPECT_NE(index.status, tool::IndexStatus::kOk) << "length " << length;
+    } else {
+      ASSERT_EQ(index.status, tool::IndexStatus::kOk) << "length " << length;
+      EXPECT_TRUE(index.entries.back().blockPastEnd()) << "length " << length;
+    }
+  }
+}
+
+TEST(ArchiveIndex, ProductEntryIsSkippedAsTheLibraryDoes) {
+  Bytes archive(kProductEntrySize, 0);
+  std::copy(kProductTag, kProductTag + kProductTagLength, archive.begin() + kProductTagOffset);
+  const Bytes rest = AssembleArchive({{StoredEntry("a.txt", BytesOf("abc"))}, {}, false});
+  archive.insert(archive.end(), rest.begin(), rest.end());
+  const tool::ArchiveIndex index = tool::ReadArchiveIndex(archive.data(), archive.size());
+  ASSERT_EQ(index.status, tool::IndexStatus::kOk);
+  EXPECT_TRUE(index.hasProductEntry);
+  ASSERT_EQ(index.entries.size(), 1u);
+  EXPECT_EQ(index.entries[0].entry.Name, "a.txt");
+}
+
+}  // namespace
+}  // namespace pbo::tooltest

@@ -1,0 +1,133 @@
+// `pbo verify`: every check an archive can be put to without unpacking it.
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive_file.hpp"
+#include "commands.hpp"
+#include "console.hpp"
+#include "entry_content.hpp"
+#include "paths.hpp"
+
+namespace pbo::tool {
+
+namespace {
+
+std::string FoldedName(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+class Verifier {
+ public:
+  explicit Verifier(const ArchiveFile& archive) : archive_(archive) {}
+
+  std::size_t Run() {
+    const ArchiveIndex& index = archive_.index;
+    std::map<std::string, std::size_t> seen;
+    for (const IndexedEntry& item : index.entries) {
+      CheckEntry(item);
+      if (++seen[FoldedName(item.entry.Name)] == 2) {
+        Problem("entry " + item.entry.Name +
+                ": appears more than once; unpacking keeps only the last");
+      }
+    }
+    if (index.entries.size() > kMaxEntries) {
+      Problem("holds " + std::to_string(index.entries.size()) +
+              " entries; the library reads at most 9999");
+    }
+    CheckTrailer();
+    return problems_;
+  }
+
+ private:
+  void Problem(const std::string& what) {
+    ++problems_;
+    PrintError(archive_.path, what);
+  }
+
+  void CheckEntry(const IndexedEntry& item) {
+    const PboEntry& entry = item.entry;
+    const std::string label = "entry " + entry.Name + ": ";
+    if (item.rawName.size() > kMaxNameLength) {
+      Problem(label + "name longer than 255 characters; readers cut it");
+    }
+    if (!IsSafeEntryName(entry.Name)) {
+      Problem(label + "unsafe name: it would lead outside the destination folder");
+    }
+    if (item.blockPastEnd()) {
+      Problem(label + "its data block runs past the end of the archive");
+      return;
+    }
+    if (!entry.IsCompressed()) {
+      if (entry.UnpackedSize != 0 && entry.UnpackedSize != entry.DataSize) {
+        Problem(label + "stored entry's UnpackedSize " + std::to_string(entry.UnpackedSize) +
+                " disagrees with its DataSize " + std::to_string(entry.DataSize));
+      }
+      if (entry.DataSize < 0) Problem(label + "negative DataSize");
+      return;
+    }
+    if (entry.UnpackedSize <= 0) {
+      if (entry.DataSize != 0) {
+        Problem(label + "empty compressed entry with DataSize " + std::to_string(entry.DataSize));
+      }
+      return;
+    }
+    const ContentResult result =
+        ReadEntryContent(archive_.file.data(), archive_.file.size(), item, content_);
+    if (result.status != ContentStatus::kOk) {
+      Problem(label + DescribeContentProblem(result));
+      if (result.status != ContentStatus::kChecksumMismatch) return;
+    }
+    if (result.consumed != item.blockSize) {
+      Problem(label + "DataSize " + std::to_string(entry.DataSize) + " disagrees with the " +
+              std::to_string(result.consumed) + " bytes its compressed data takes");
+    }
+  }
+
+  void CheckTrailer() {
+    const ArchiveIndex& index = archive_.index;
+    if (index.dataEnd > archive_.file.size()) return;  // reported with the entries
+    if (index.unexpectedTrailingBytes > 0) {
+      Problem(std::to_string(index.unexpectedTrailingBytes) +
+              " bytes after the last data block that are no SHA-1 trailer");
+    }
+    if (index.storedSha1) {
+      const Sha1Digest actual =
+          ComputeSha1(archive_.file.data(), static_cast<std::size_t>(index.dataEnd));
+      if (actual != *index.storedSha1) {
+        Problem("SHA-1 mismatch: stored " + ToHex(*index.storedSha1) + ", content hashes to " +
+                ToHex(actual));
+      }
+    }
+  }
+
+  const ArchiveFile& archive_;
+  std::size_t problems_ = 0;
+  std::vector<std::uint8_t> content_;
+};
+
+}  // namespace
+
+int RunVerify(const VerifyOptions& options) {
+  ArchiveFile archive;
+  if (!OpenArchive(options.archive, archive)) return kExitFailure;
+  const std::size_t problems = Verifier(archive).Run();
+  if (problems > 0) {
+    PrintError(options.archive,
+               std::to_string(problems) + " problem" + (problems == 1 ? "" : "s") + " found");
+    return kExitFailure;
+  }
+  if (!options.quiet) {
+    std::printf("%s: OK, %zu entries%s\n", options.archive.c_str(), archive.index.entries.size(),
+                archive.index.storedSha1 ? ", SHA-1 matches" : "");
+  }
+  return kExitSuccess;
+}
+
+}  // namespace pbo::tool

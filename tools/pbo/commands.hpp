@@ -1,0 +1,54 @@
+#pragma once
+// The tool's commands. Each returns an exit code (console.hpp) and writes its failures as
+// error lines; the command line only fills these option records.
+
+#include <string>
+#include <vector>
+
+namespace pbo::tool {
+
+struct ListOptions {
+  std::string archive;
+  bool json = false;
+};
+
+struct UnpackOptions {
+  std::string archive;
+  std::string destination;
+  std::vector<std::string> only;
+  std::string stdoutEntry;  // when set, this one entry goes to standard output
+  bool quiet = false;
+};
+
+struct PackOptions {
+  std::string folder;
+  std::string destination;
+  bool store = false;
+  std::vector<std::string> excludes;
+  std::string prefix;  // when set, a properties record with "prefix" is written
+  unsigned jobs = 0;   // 0: one per processor
+  bool quiet = false;
+};
+
+struct VerifyOptions {
+  std::string archive;
+  bool quiet = false;
+};
+
+struct PatchOptions {
+  std::string archive;
+  std::string patchFolder;
+  unsigned jobs = 0;
+  bool quiet = false;
+};
+
+int RunList(const ListOptions& options);
+int RunUnpack(const UnpackOptions& options);
+int RunPack(const PackOptions& options);
+int RunVerify(const VerifyOptions& options);
+int RunPatch(const PatchOptions& options);
+
+// Worker threads for `requested` (0: one per processor, at least one).
+unsigned ThreadCount(unsigned requested) noexcept;
+
+}  // namespace pbo::tool

@@ -1,0 +1,123 @@
+// The command line of `pbo`: parsing only; every command lives in its own file.
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "commands.hpp"
+#include "console.hpp"
+
+namespace {
+
+using namespace pbo::tool;
+
+constexpr char kDescription[] = "pbo - inspect, unpack, pack, verify and patch .pbo addon archives";
+
+void AddQuiet(CLI::App& command, bool& quiet) {
+  command.add_flag("-q,--quiet", quiet, "No progress bar and no summary line");
+}
+
+void AddJobs(CLI::App& command, unsigned& jobs) {
+  command.add_option("-j,--jobs", jobs, "Files compressed at once (default: one per processor)")
+      ->check(CLI::Range(1u, 256u));
+}
+
+struct Commands {
+  ListOptions list;
+  UnpackOptions unpack;
+  PackOptions pack;
+  VerifyOptions verify;
+  PatchOptions patch;
+};
+
+void Describe(CLI::App& app, Commands& c) {
+  CLI::App* list = app.add_subcommand("list", "List an archive's entries and header properties");
+  list->add_option("ARCHIVE", c.list.archive, "The archive")->required();
+  list->add_flag("--json", c.list.json, "One JSON document instead of a table");
+
+  CLI::App* unpack = app.add_subcommand(
+      "unpack", "Unpack an archive into a folder named after it (inside DEST, or beside it)");
+  unpack->add_option("ARCHIVE", c.unpack.archive, "The archive")->required();
+  unpack->add_option("DEST", c.unpack.destination, "Folder to unpack into");
+  unpack
+      ->add_option("--only", c.unpack.only,
+                   "Unpack only entries matching GLOB (* ? **, letter case ignored); repeatable")
+      ->allow_extra_args(false)
+      ->type_name("GLOB");
+  unpack->add_option("--stdout", c.unpack.stdoutEntry, "Write entry NAME to standard output")
+      ->type_name("NAME");
+  AddQuiet(*unpack, c.unpack.quiet);
+
+  CLI::App* pack = app.add_subcommand(
+      "pack",
+      "Pack a folder into FOLDER.pbo (inside DEST, or beside it); an archive already "
+      "there is kept with .bak appended");
+  pack->add_option("FOLDER", c.pack.folder, "The folder to pack")->required();
+  pack->add_option("DEST", c.pack.destination, "Folder for the archive, or the archive's path");
+  pack->add_flag("--store", c.pack.store, "Store entries unchanged instead of compressing them");
+  pack->add_option("--exclude", c.pack.excludes,
+                   "Leave out files and folders matching GLOB; repeatable")
+      ->allow_extra_args(false)
+      ->type_name("GLOB");
+  pack->add_option("--prefix", c.pack.prefix,
+                   "Write a header-properties record with this prefix (a later archive format; "
+                   "the library's own unpacker reads such an archive as empty)");
+  AddJobs(*pack, c.pack.jobs);
+  AddQuiet(*pack, c.pack.quiet);
+
+  CLI::App* verify = app.add_subcommand(
+      "verify", "Check checksums, block bounds, sizes, names and SHA-1 of an archive");
+  verify->add_option("ARCHIVE", c.verify.archive, "The archive")->required();
+  AddQuiet(*verify, c.verify.quiet);
+
+  CLI::App* patch = app.add_subcommand(
+      "patch",
+      "Lay PATCHDIR's files over an archive's content and repack it compressed in "
+      "place, keeping the previous archive with .bak appended");
+  patch->add_option("ARCHIVE", c.patch.archive, "The archive to patch")->required();
+  patch->add_option("PATCHDIR", c.patch.patchFolder, "Folder of replacement files")->required();
+  AddJobs(*patch, c.patch.jobs);
+  AddQuiet(*patch, c.patch.quiet);
+}
+
+int Dispatch(const CLI::App& app, const Commands& c) {
+  const std::string name = app.get_subcommands().front()->get_name();
+  if (name == "list") return RunList(c.list);
+  if (name == "unpack") return RunUnpack(c.unpack);
+  if (name == "pack") return RunPack(c.pack);
+  if (name == "verify") return RunVerify(c.verify);
+  return RunPatch(c.patch);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    CLI::App app{kDescription, "pbo"};
+    app.set_version_flag("--version", std::string("pbo ") + PBO_TOOL_VERSION);
+    app.require_subcommand(1);
+    Commands commands;
+    Describe(app, commands);
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+      return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+      return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+      app.exit(e);
+      return kExitSuccess;
+    } catch (const CLI::ParseError& e) {
+      PrintError({}, std::string(e.what()) + " (see pbo --help)");
+      return kExitUsage;
+    }
+    return Dispatch(app, commands);
+  } catch (const std::bad_alloc&) {
+    PrintError({}, "not enough memory");
+  } catch (const std::exception& e) {
+    PrintError({}, std::string("unexpected failure: ") + e.what());
+  }
+  return kExitFailure;
+}

@@ -1,0 +1,10 @@
+#include "system_file_system.hpp"
+#include "win32_file_system.hpp"
+
+namespace pbo::tool {
+
+std::unique_ptr<FileSystem> MakeSystemFileSystem() {
+  return std::make_unique<win32::Win32FileSystem>();
+}
+
+}  // namespace pbo::tool
