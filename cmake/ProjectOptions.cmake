@@ -20,12 +20,14 @@ endif()
 
 # Registers a GoogleTest program. Natively every case becomes its own CTest test; under
 # Wine every process start costs about a second, so there the program is one test.
+# PREFIX (optional) goes before every native test name, so `ctest -R` can pick a program.
 function(pbo_add_gtest target)
+  cmake_parse_arguments(ARG "" "PREFIX" "" ${ARGN})
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
     set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine LABELS wine TIMEOUT 600)
   else()
     include(GoogleTest)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_PREFIX}")
   endif()
 endfunction()

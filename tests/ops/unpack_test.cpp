@@ -203,6 +203,20 @@ TEST_F(Unpack, HeaderCutShortFailsAndLeavesTheOldFolder) {
   EXPECT_EQ(reporter.Labels(), (Labels{"load file", "read entries"}));
 }
 
+TEST_F(Unpack, HeaderListingMoreThan9999EntriesFails) {
+  Bytes archive;
+  PboEntry entry;
+  for (int i = 0; i < 10000; ++i) {
+    entry.Name = "f" + std::to_string(i);
+    AppendRecord(archive, entry);
+  }
+  archive.insert(archive.end(), 21, 0);
+  EXPECT_FALSE(Run(archive));
+  ASSERT_EQ(reporter.Errors().size(), 1u);
+  EXPECT_NE(reporter.Errors()[0].find("9999"), std::string::npos);
+  EXPECT_FALSE(test::Exists(out));
+}
+
 TEST_F(Unpack, StoredEntryRunningPastTheEndGetsWhatIsThere) {
   PboEntry entry;
   entry.Name = "short.txt";
