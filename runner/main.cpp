@@ -1,8 +1,9 @@
 // Start-up of the patch runner: record the two folders, show the main window as a
 // modal dialog without owner, end with code 0 when its loop ends.
 
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include "folders.hpp"
 #include "main_window.hpp"

@@ -1,7 +1,8 @@
 #include "shell_ops.hpp"
 
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <cstring>
 #include <vector>

@@ -66,6 +66,25 @@ BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
   return TRUE;
 }
 
+// The first window of class `className` anywhere below `parent` (the file-name box sits
+// in a combo box inside an extended combo box).
+HWND FindDescendant(HWND parent, const char* className) {
+  struct Search {
+    const char* ClassName;
+    HWND Found;
+  } search{className, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        if (ClassOf(child) != s->ClassName) return TRUE;
+        s->Found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
 std::string ProgramPath() {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -178,14 +197,20 @@ bool RunnerProcess::ChooseFile(const std::string& path, DWORD timeoutMs) {
         dialog = FindOwnWindow(kFileDialogCaption, true);
         if (dialog == nullptr) return false;
         HWND combo = GetDlgItem(dialog, kFileNameCombo);
-        edit = combo ? FindWindowExA(combo, nullptr, "Edit", nullptr) : nullptr;
+        edit = combo ? FindDescendant(combo, "Edit") : nullptr;
         return edit != nullptr;
       },
       timeoutMs);
   if (!ready) return false;
-  SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-  PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-  return WaitFor([&] { return !IsWindow(dialog); }, timeoutMs);
+  // The dialog fills its file-name box while it initialises: a text typed in before
+  // that is lost, so type and confirm again until the dialog takes it.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    Sleep(300);
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    if (WaitFor([&] { return !IsWindow(dialog); }, 2000)) return true;
+  }
+  return false;
 }
 
 bool RunnerProcess::CancelFileDialog(DWORD timeoutMs) {
