@@ -27,7 +27,7 @@ class Walk {
       const std::string path = folder + '\\' + item.name;
       if (item.isFolder) {
         if (!item.isLink && !Collect(path)) return false;
-      } else if (!AddFile(path, item)) {
+      } else if (!IsOwnOutput(path) && !AddFile(path, item)) {
         return false;
       }
     }
@@ -35,6 +35,15 @@ class Walk {
   }
 
  private:
+  // The archive being replaced and its backups, met when the destination lies inside the
+  // source: they are this pack's own files, not content.
+  bool IsOwnOutput(const std::string& path) const {
+    const std::string& output = plan_.outputPath;
+    if (path.size() < output.size() || path.compare(0, output.size(), output) != 0) return false;
+    const std::string_view rest = std::string_view(path).substr(output.size());
+    return rest.empty() || rest == ".bak" || rest.starts_with(".bak.old");
+  }
+
   bool Fail(const std::string& text) {
     reporter_.ShowError(text);
     return false;

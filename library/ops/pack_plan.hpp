@@ -27,8 +27,9 @@ struct PackPlan {
 // The walk lists every file below the source, hidden, system and read-only ones too, in
 // the order of the system's enumeration, a sub-folder's files at the sub-folder's place.
 // A linked folder is not walked into (it may lead back up the tree or out of it); a
-// linked file is packed as the file it leads to. More than 9999 files, a name longer than
-// 255 characters, or more than 2 GiB of content are refused.
+// linked file is packed as the file it leads to. When the archive is written inside the
+// source folder, the archive it replaces and its backups are left out. More than 9999
+// files, a name longer than 255 characters, or more than 2 GiB of content are refused.
 bool PlanPack(FileSystem& fs, Reporter& reporter, const std::string& source,
               const std::string& destination, PackKind kind, PackPlan& plan);
 

@@ -275,6 +275,20 @@ TEST_P(EitherPacker, LinksAreNotFollowedIntoFolders) {
   EXPECT_EQ(table[1].Name, "file-link");
 }
 
+TEST_P(EitherPacker, ArchiveWrittenIntoItsOwnSourceLeavesItselfOut) {
+  test::WriteFile(src + "/a.txt", ToBytes("a"));
+  ASSERT_TRUE(GetParam()(fs, reporter, src, src));  // first: no earlier archive
+  ASSERT_TRUE(GetParam()(fs, reporter, src, src));  // again: mod.pbo becomes the backup
+  ASSERT_TRUE(GetParam()(fs, reporter, src, src));  // and the backup is replaced
+  EXPECT_TRUE(reporter.Errors().empty());
+  EntryTable table;
+  const Bytes bytes = test::ReadFile(src + "/mod.pbo");
+  ASSERT_EQ(ReadHeader(bytes.data(), bytes.size(), table).status, HeaderStatus::kOk);
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].Name, "a.txt");
+  EXPECT_EQ(test::ListTree(src), (Labels{"a.txt", "mod.pbo", "mod.pbo.bak"}));
+}
+
 TEST_P(EitherPacker, ReportsAfterEveryFileWithContent) {
   test::WriteFile(src + "/a", Bytes(100, 'a'));
   test::WriteFile(src + "/b", {});
