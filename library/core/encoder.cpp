@@ -10,21 +10,30 @@
 #include "checksum.hpp"
 #include "decoder.hpp"
 
-// The match finder keeps, for several key lengths m ("levels"), hash chains over the
-// positions of the window: a head table per level and a 4096-slot ring of links, so its
-// memory does not depend on the content's size. A candidate s with agreement k(s) >= m
-// has the same m-byte key as the current position, so it is on the level-m chain.
+// The match finder keeps, for a few key lengths m ("levels"), hash chains over the
+// positions of the window: a head table per level and a ring of 4096 back links, so its
+// memory does not depend on the content's size. A candidate s whose agreement k(s) with
+// the look-ahead is at least m has the same m-byte key as the current position, so it is
+// on the level-m chain of that key (with whatever else shares the hash bucket).
 //
-// Search, longest level first:
-//  - a candidate with k == n found anywhere ends the search: every candidate with full
-//    length is on the chain being walked, and chains run nearest first, so the first one
-//    met is the nearest (which the rule asks for);
-//  - if the chain of level m holds a candidate with k >= m, it holds every candidate that
-//    can reach the greatest k, so the farthest one with the greatest k (collected by
-//    walking the whole chain with "equal replaces") is the final real answer;
-//  - otherwise no candidate reaches m and the next shorter level is searched.
+// The rule to reproduce: the nearest candidate with k == n, else the farthest with the
+// greatest k >= 3 (call it K). The search:
+//  - the nearest candidate (p - 1) is tried alone first: in a run it is a full match,
+//    and the chains are then not needed at all (positions more than a window back are
+//    never put on them);
+//  - a probe of a level walks its chain nearest first up to the first candidate with
+//    k >= m. Its k is a lower bound of K; no such candidate means K < m. A probe that
+//    meets a full match has the nearest one, since every full match is on every chain;
+//  - probes of the shortest level, then the longest, then upwards from the highest
+//    level within the lower bound, fix the highest level whose length is within K;
+//  - that level's chain holds every candidate with K: walking all of it nearest first
+//    with "equal replaces" gives the farthest one.
 // The spaces before the content (negative positions) are farther than every real
 // candidate; they are checked afterwards, continuing the rule's scan order.
+//
+// The level lengths trade the work of indexing every position on every level against
+// the length of the chains walked; these were chosen by measurement on text, binary,
+// random and two-letter data.
 
 static_assert(std::endian::native == std::endian::little,
               "word-wise comparison counts agreeing bytes from the low end");
@@ -32,14 +41,13 @@ static_assert(std::endian::native == std::endian::little,
 namespace pbo {
 namespace {
 
-// Key lengths of the chain levels, shortest first. The shortest is the least useful
-// match length, the longest the greatest one; the steps between bound how many
-// candidates a chain walk sees beyond the ones that reach the level's length.
-constexpr std::array<int, 8> kLevelLengths = {3, 4, 5, 6, 8, 11, 14, 18};
+// Key lengths of the chain levels, shortest first: the shortest is the least usable
+// match length, the longest the greatest one.
+constexpr std::array<int, 4> kLevelLengths = {3, 6, 10, 18};
 constexpr int kLevelCount = static_cast<int>(kLevelLengths.size());
 static_assert(kLevelLengths.front() == kMinMatch && kLevelLengths.back() == kMaxMatch);
 
-constexpr int kHashBits = 13;
+constexpr int kHashBits = 11;
 constexpr std::size_t kBuckets = std::size_t{1} << kHashBits;
 // The ring holds the links of the last kRingSize positions; the window (4095 positions)
 // fits, so a link read for a position inside the window was never overwritten.
@@ -95,17 +103,26 @@ inline std::uint32_t HashKey(int m, const Words& w) noexcept {
   return static_cast<std::uint32_t>(x >> (64 - kHashBits));
 }
 
+// One chain level: the newest position of every bucket, and for every position of the
+// window the distance back to the previous position of its bucket (0 when that one lies
+// more than a window back: it can never be a candidate again).
 struct Level {
   std::array<std::int32_t, kBuckets> head;
-  std::array<std::int32_t, kRingSize> prev;
+  std::array<std::uint16_t, kRingSize> back;
 };
+
+// The position before `cur` on its chain, or kNoPosition.
+inline std::int32_t Previous(const Level& level, std::int32_t cur) noexcept {
+  const std::uint16_t back = level.back[static_cast<std::size_t>(cur) & kRingMask];
+  return back == 0 ? kNoPosition : cur - back;
+}
 
 }  // namespace
 
 struct MatchFinder::Index {
   const std::uint8_t* content;
   std::size_t size;
-  std::size_t next = 0;  // positions below this are on the chains
+  std::size_t next = 0;  // positions below this are on the chains (or out of every window)
   std::array<Level, kLevelCount> levels;
 
   Index(const std::uint8_t* c, std::size_t s) : content(c), size(s) {
@@ -120,7 +137,8 @@ struct MatchFinder::Index {
     if (q + m > size) return;
     Level& level = levels[L];
     const std::uint32_t h = HashKey(m, w);
-    level.prev[q & kRingMask] = level.head[h];
+    const std::int64_t distance = static_cast<std::int64_t>(q) - level.head[h];
+    level.back[q & kRingMask] = static_cast<std::uint16_t>(distance <= kWindowSize ? distance : 0);
     level.head[h] = static_cast<std::int32_t>(q);
   }
 
@@ -128,6 +146,15 @@ struct MatchFinder::Index {
   void InsertAll(std::size_t q, std::index_sequence<L...>) noexcept {
     const Words w = LoadWords(content, size, q);
     (InsertAt<static_cast<int>(L)>(q, w), ...);
+  }
+
+  // Puts the positions of the window of p on the chains. Positions more than a window
+  // before p are never candidates again and are skipped.
+  void CatchUp(std::size_t p) noexcept {
+    std::size_t q = next;
+    if (p > static_cast<std::size_t>(kWindowSize) && q < p - kWindowSize) q = p - kWindowSize;
+    for (; q < p; ++q) InsertAll(q, std::make_index_sequence<kLevelCount>{});
+    next = std::max(next, p);
   }
 
   // Agreement of candidate s (>= 0, < p) with the look-ahead at p, at most n bytes. The
@@ -169,38 +196,32 @@ struct MatchFinder::Index {
     return level;
   }
 
-  // Puts the positions of the window of p on the chains. Positions more than a window
-  // before p are never candidates again and are skipped.
-  void CatchUp(std::size_t p) noexcept {
-    std::size_t q = next;
-    if (p > static_cast<std::size_t>(kWindowSize) && q < p - kWindowSize) q = p - kWindowSize;
-    for (; q < p; ++q) InsertAll(q, std::make_index_sequence<kLevelCount>{});
-    next = std::max(next, p);
+  std::int32_t Head(int level, const Words& w) const noexcept {
+    const auto l = static_cast<std::size_t>(level);
+    return levels[l].head[HashKey(kLevelLengths[l], w)];
   }
 
-  // The first candidate on the level-L chain of p, nearest first, that agrees for at least
-  // the level's key length; length 0 when there is none in the window.
+  // The nearest candidate on the level's chain of p that agrees for at least the level's
+  // key length; length 0 when the window holds none.
   Match Probe(int level, std::size_t p, int n, const Words& w) const noexcept {
     const int m = kLevelLengths[static_cast<std::size_t>(level)];
     const Level& chains = levels[static_cast<std::size_t>(level)];
     const std::int64_t lowest = static_cast<std::int64_t>(p) - kWindowSize;
-    for (std::int32_t cur = chains.head[HashKey(kLevelLengths[static_cast<std::size_t>(level)], w)];
-         cur >= lowest; cur = chains.prev[static_cast<std::size_t>(cur) & kRingMask]) {
+    for (std::int32_t cur = Head(level, w); cur >= lowest; cur = Previous(chains, cur)) {
       const int k = Agreement(static_cast<std::size_t>(cur), p, n);
       if (k >= m) return {cur, k};
     }
     return {};
   }
 
-  // Walks the whole level-L chain of p, which must hold every candidate that reaches the
+  // Walks the whole chain of p on a level that holds every candidate reaching the
   // greatest agreement: the nearest full-length candidate, or else the farthest one with
-  // the greatest agreement.
+  // the greatest agreement ("equal replaces", nearest first).
   Match WalkAll(int level, std::size_t p, int n, const Words& w) const noexcept {
     const Level& chains = levels[static_cast<std::size_t>(level)];
     const std::int64_t lowest = static_cast<std::int64_t>(p) - kWindowSize;
     Match best;
-    for (std::int32_t cur = chains.head[HashKey(kLevelLengths[static_cast<std::size_t>(level)], w)];
-         cur >= lowest; cur = chains.prev[static_cast<std::size_t>(cur) & kRingMask]) {
+    for (std::int32_t cur = Head(level, w); cur >= lowest; cur = Previous(chains, cur)) {
       const int k = Agreement(static_cast<std::size_t>(cur), p, n);
       if (k == n) return {cur, n};
       if (k >= best.length) best = {cur, k};
@@ -208,39 +229,41 @@ struct MatchFinder::Index {
     return best;
   }
 
-  // The real candidates' answer: nearest full match, or farthest with the greatest
-  // agreement of at least 3, or none.
+  // The answer among the real candidates: the nearest full match, else the farthest with
+  // the greatest agreement of at least 3, else none.
+  //
+  // A probe's answer, if any, reaches the probed level, so the greatest agreement K is
+  // at least its length; a probe without answer shows K is below that level's length
+  // (a candidate reaching a longer key also reaches every shorter one). A probe that
+  // answers with a full match has the nearest one: every full match is on every chain.
+  // Once the highest level within K is known, its chain holds every candidate with K.
   Match FindReal(std::size_t p, int n) noexcept {
-    // The nearest candidate first: in a run it is a full match and the index is not needed.
+    // The nearest candidate first: in a run it is a full match and needs no index.
     if (p >= 1 && Agreement(p - 1, p, n) == n) return {static_cast<std::int32_t>(p - 1), n};
     CatchUp(p);
     const Words w = LoadWords(content, size, p);
 
+    Match found = Probe(0, p, n, w);
+    if (found.length == 0 || found.length == n) return found;
     int top = kLevelCount - 1;
     while (kLevelLengths[static_cast<std::size_t>(top)] > n) --top;
-    // Levels [0, known] hold a candidate reaching their length; levels from `failed` on
-    // hold none (a candidate reaching a longer key also reaches every shorter one).
-    int failed = kLevelCount;
-    int known = -1;
-    int longest = 0;  // greatest agreement seen so far, a lower bound of the greatest
-    Match found = Probe(top, p, n, w);
-    if (found.length == n) return found;  // nearest full match: every full one is there
-    if (found.length != 0) {
-      known = top;
-    } else {
-      failed = top;
-      // Upwards from the shortest level: each probe's agreement tells which level to try
-      // next. Any probe answering with a full match has the nearest one, since every full
-      // match is on every chain.
-      found = Probe(0, p, n, w);
-      while (found.length != 0) {
-        if (found.length == n) return found;
-        longest = std::max(longest, found.length);
-        known = HighestLevelWithin(longest);
-        if (known + 1 >= failed) break;
-        found = Probe(known + 1, p, n, w);
+    int known = HighestLevelWithin(found.length);  // highest level known to be within K
+    int failed = top + 1;                          // lowest level known to be above K
+    if (known < top) {
+      // Repetitive content often has a full match: try the longest level next.
+      found = Probe(top, p, n, w);
+      if (found.length == n) return found;
+      if (found.length != 0) {
+        known = top;
+      } else {
+        failed = top;
       }
-      if (known < 0) return {};
+    }
+    while (known + 1 < failed) {
+      found = Probe(known + 1, p, n, w);
+      if (found.length == 0) break;
+      if (found.length == n) return found;
+      known = HighestLevelWithin(found.length);
     }
     return WalkAll(known, p, n, w);
   }

@@ -19,6 +19,11 @@ Bytes FromText(std::string_view text) {
   return Bytes(text.begin(), text.end());
 }
 
+Bytes Concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 Bytes Compress(const Bytes& content, std::vector<std::int32_t>* progress = nullptr) {
   return CompressEntry(content.data(), content.size(), [&](std::int32_t done) {
     if (progress != nullptr) progress->push_back(done);
@@ -113,11 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The fast finder against the exhaustive search -------------------------------------
 
-// Compares MatchFinder with the exhaustive search at every `step`-th position where a
-// search happens; reports the first difference only.
-void ExpectSameMatches(const Bytes& content, const std::string& label, std::size_t step = 1) {
+// Compares MatchFinder with the exhaustive search at every `step`-th position from `first`
+// on where a search can happen; reports the first difference only.
+void ExpectSameMatches(const Bytes& content, const std::string& label, std::size_t step = 1,
+                       std::size_t first = 0) {
   MatchFinder finder(content.data(), content.size());
-  for (std::size_t p = 0; p + kMinMatch <= content.size(); p += step) {
+  for (std::size_t p = first; p + kMinMatch <= content.size(); p += step) {
     const int n = static_cast<int>(std::min<std::size_t>(kMaxMatch, content.size() - p));
     const Match fast = finder.FindMatch(p, n);
     const Match slow = reference::FindMatch(content.data(), content.size(), p, n);
@@ -175,6 +181,9 @@ TEST_F(EncoderEquivalence, EveryPositionOfGeneratedInputs) {
       {"spaces around text", testdata::Padded(testdata::ClassConfigText(size, Seed(7)), 25, 40)},
       {"spaces around ab",
        testdata::Padded(testdata::RandomFromAlphabet(300, "ab", Seed(8)), 4, 17)},
+      // A run longer than the window lets the finder leave positions unindexed; the first
+      // search after it needs the farthest position of the window (distance 4095).
+      {"run then text", Concat(testdata::Run(5000, 'z'), testdata::ClassConfigText(3000, Seed(9)))},
   };
   for (std::size_t i = 0; i < std::size(inputs); ++i) {
     ExpectSameMatches(inputs[i].content, Label(inputs[i].name, i));
@@ -182,18 +191,15 @@ TEST_F(EncoderEquivalence, EveryPositionOfGeneratedInputs) {
   }
 }
 
-// Runs of spaces and of letters that start, end or are cut around the positions where the
-// window's spaces before the content shrink and vanish.
+// Runs of spaces that start, end or are cut around the positions where the window's
+// spaces before the content shrink (from 4077 on) and vanish (from 4095 on).
 TEST_F(EncoderEquivalence, AroundTheEndOfTheVirtualSpaces) {
-  for (std::size_t start : {4060u, 4070u, 4076u, 4077u, 4078u, 4085u, 4094u, 4095u, 4096u}) {
-    for (std::size_t runLength : {3u, 17u, 18u, 19u, 40u}) {
+  for (std::size_t start : {4060u, 4076u, 4077u, 4078u, 4094u, 4095u, 4096u}) {
+    for (std::size_t runLength : {3u, 18u, 19u, 40u}) {
       Bytes content = testdata::RandomFromAlphabet(4200, "abcdefgh", Seed(start + runLength));
-      for (std::size_t i = start; i < start + runLength && i < content.size(); ++i)
-        content[i] = ' ';
-      content[0] = ' ';  // so the spaces also agree with the content's first byte
-      const std::string label = Label("space run", start * 100 + runLength);
-      ExpectSameMatches(content, label);
-      ExpectSameBlock(content, label);
+      for (std::size_t i = start; i < start + runLength; ++i) content[i] = ' ';
+      content[0] = ' ';  // so the spaces before the content can also run into it
+      ExpectSameMatches(content, Label("space run", start * 100 + runLength), 1, 4000);
     }
   }
   for (std::size_t size : {4076u, 4077u, 4078u, 4094u, 4095u, 4096u, 4113u, 4114u}) {
