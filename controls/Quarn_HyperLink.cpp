@@ -5,6 +5,10 @@
 #include "gdi_scope.hpp"
 #include "link_geometry.hpp"
 
+#if defined(_WIN32) && !defined(_WIN64)
+static_assert(sizeof(WNDCLASSEXA) == 48, "the shipping build registers a 48-byte class record");
+#endif
+
 namespace {
 
 using quarn::GdiObject;

@@ -340,7 +340,7 @@ TEST(AboutScrollerLifecycle, RepeatedOpenAndCloseLeavesNoThreadHandleOrGdiObject
   EXPECT_EQ(ctl::CountKernelHandles(), baseline_handles);
   EXPECT_EQ(ctl::CountGdiObjects(), baseline_gdi);
   // Destroying never waits for the worker, which at that moment waits in its send.
-  EXPECT_LT(figures.longest_destroy_ms, 1000u);
+  EXPECT_LT(figures.longest_destroy_ms, 500u);
   // A step the worker had begun before the stop request may still land; a worker that
   // went on stepping after its window was gone would add hundreds.
   EXPECT_LE(figures.steps_after_destroy, 1);
