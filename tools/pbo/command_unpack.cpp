@@ -42,15 +42,16 @@ int WriteEntryToStandardOutput(const ArchiveFile& archive, const std::string& na
     return kExitFailure;
   }
   std::vector<std::uint8_t> content;
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
   const ContentResult result =
-      ReadEntryContent(archive.file.data(), archive.file.size(), *found, content);
+      ViewEntryContent(archive.file.data(), archive.file.size(), *found, content, data, size);
   if (result.status != ContentStatus::kOk) {
     PrintError(archive.path, "entry " + found->entry.Name + ": " + DescribeContentProblem(result));
     return kExitFailure;
   }
   SetStandardOutputBinary();
-  if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() ||
-      std::fflush(stdout) != 0) {
+  if (std::fwrite(data, 1, size, stdout) != size || std::fflush(stdout) != 0) {
     PrintError("<stdout>", "cannot write the entry's content");
     return kExitFailure;
   }

@@ -58,7 +58,7 @@ class Verifier {
       Problem(label + "name longer than 255 characters; readers cut it");
     }
     if (!IsSafeEntryName(entry.Name)) {
-      Problem(label + "unsafe name: it would lead outside the destination folder");
+      Problem(label + "unsafe name: it would lead outside the destination folder or to a device");
     }
     if (item.blockPastEnd()) {
       Problem(label + "its data block runs past the end of the archive");
@@ -78,8 +78,10 @@ class Verifier {
       }
       return;
     }
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
     const ContentResult result =
-        ReadEntryContent(archive_.file.data(), archive_.file.size(), item, content_);
+        ViewEntryContent(archive_.file.data(), archive_.file.size(), item, content_, data, size);
     if (result.status != ContentStatus::kOk) {
       Problem(label + DescribeContentProblem(result));
       if (result.status != ContentStatus::kChecksumMismatch) return;

@@ -17,17 +17,22 @@ std::uint64_t MaxDecodedSize(std::uint64_t available) noexcept {
 
 }  // namespace
 
-ContentResult ReadEntryContent(const std::uint8_t* archive, std::size_t archiveSize,
-                               const IndexedEntry& item, std::vector<std::uint8_t>& content) {
+ContentResult ViewEntryContent(const std::uint8_t* archive, std::size_t archiveSize,
+                               const IndexedEntry& item, std::vector<std::uint8_t>& storage,
+                               const std::uint8_t*& data, std::size_t& size) {
   ContentResult result;
+  std::vector<std::uint8_t>& content = storage;
   content.clear();
+  data = content.data();
+  size = 0;
   if (item.blockOffset > archiveSize || item.blockPastEnd()) {
     result.status = ContentStatus::kPastEnd;
     return result;
   }
   const std::uint8_t* block = archive + item.blockOffset;
   if (!item.entry.IsCompressed()) {
-    content.assign(block, block + item.blockSize);
+    data = block;
+    size = static_cast<std::size_t>(item.blockSize);
     result.consumed = item.blockSize;
     return result;
   }
@@ -40,6 +45,8 @@ ContentResult ReadEntryContent(const std::uint8_t* archive, std::size_t archiveS
   const DecodeResult decoded =
       DecompressEntry(block, static_cast<std::size_t>(available), item.entry.UnpackedSize, content,
                       [](std::int32_t) {});
+  data = content.data();
+  size = content.size();
   result.consumed = decoded.consumed;
   result.storedSum = decoded.storedSum;
   result.computedSum = decoded.computedSum;

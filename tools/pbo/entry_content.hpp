@@ -25,10 +25,13 @@ struct ContentResult {
   std::uint32_t computedSum = 0;
 };
 
-// Produces the content of `item` into `content` (replaced). A compressed entry is decoded
-// from its block onwards, as the library's reader does; the checksum is checked.
-ContentResult ReadEntryContent(const std::uint8_t* archive, std::size_t archiveSize,
-                               const IndexedEntry& item, std::vector<std::uint8_t>& content);
+// The content of `item`: a stored entry's bytes stay where they are in the archive (no
+// copy, however large), a compressed entry is decoded into `storage` (replaced) from its
+// block onwards, as the library's reader does, and its checksum checked. `data` and `size`
+// then describe the content.
+ContentResult ViewEntryContent(const std::uint8_t* archive, std::size_t archiveSize,
+                               const IndexedEntry& item, std::vector<std::uint8_t>& storage,
+                               const std::uint8_t*& data, std::size_t& size);
 
 // One line explaining a status that is not kOk, naming the sums where they matter.
 std::string DescribeContentProblem(const ContentResult& result);

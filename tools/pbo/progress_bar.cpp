@@ -51,8 +51,10 @@ ProgressBar::~ProgressBar() {
 void ProgressBar::Update(std::uint64_t done) {
   if (!enabled_) return;
   const Clock::time_point now = Clock::now();
+  if (drawn_ && done == lastDrawn_) return;
   if (now - lastDraw_ < kRedrawInterval && done < total_) return;
   lastDraw_ = now;
+  lastDrawn_ = done;
   Draw(done);
 }
 

@@ -28,6 +28,7 @@ class ProgressBar {
   std::uint64_t total_;
   bool enabled_;
   bool drawn_ = false;
+  std::uint64_t lastDrawn_ = 0;
   Clock::time_point start_;
   Clock::time_point lastDraw_;
 };

@@ -24,10 +24,13 @@ class EntryWriter {
   bool Write(const IndexedEntry& item) {
     const std::string& name = item.entry.Name;
     if (!IsSafeEntryName(name)) {
-      return Skip(name, "not written: its name would lead outside the destination folder");
+      return Skip(name,
+                  "not written: its name would lead outside the destination folder or to a device");
     }
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
     const ContentResult result =
-        ReadEntryContent(archive_.file.data(), archive_.file.size(), item, content_);
+        ViewEntryContent(archive_.file.data(), archive_.file.size(), item, content_, data, size);
     if (result.status == ContentStatus::kPastEnd || result.status == ContentStatus::kDamaged) {
       return Skip(name, "not written: " + DescribeContentProblem(result));
     }
@@ -40,7 +43,7 @@ class EntryWriter {
       if (!made)
         return Skip(name, "not written: cannot create folder " + folder + ": " + made.reason);
     }
-    const IoResult written = fs_.WriteWholeFile(path, content_.data(), content_.size());
+    const IoResult written = fs_.WriteWholeFile(path, data, size);
     if (!written) return Skip(name, "not written: cannot write " + path + ": " + written.reason);
     FileTime time = 0;
     if (FileTimeFromPboTimeStamp(fs_, item.entry.TimeStamp, bias_, time)) {

@@ -1,0 +1,38 @@
+# The Windows build of the tool under Wine: a round trip of a small folder, verify, and
+# the exit codes of a failure and of bad usage. Run by CTest with
+#   cmake -DPBO=pbo.exe -DEMULATOR=wine-run.sh -DWORK=folder -P wine_smoke.cmake
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+function(run_tool expected)
+  execute_process(COMMAND ${EMULATOR} ${PBO} ${ARGN} WORKING_DIRECTORY ${WORK}
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT code EQUAL expected)
+    message(FATAL_ERROR "pbo ${ARGN}: exit code ${code}, expected ${expected}\n${out}\n${err}")
+  endif()
+  set(last_error "${err}" PARENT_SCOPE)
+endfunction()
+
+set(names "config.cpp" "Data/b.txt" "data_x/c.txt" "_first.txt" "deep/er/z.txt")
+foreach(name IN LISTS names)
+  string(REPEAT "${name} repeats; " 50 content)
+  file(WRITE ${WORK}/mod/${name} "${content}")
+endforeach()
+file(WRITE ${WORK}/mod/empty.txt "")
+
+run_tool(0 pack -q mod out.pbo)
+run_tool(0 verify -q out.pbo)
+run_tool(0 unpack -q out.pbo back)
+foreach(name IN LISTS names ITEMS empty.txt)
+  file(READ ${WORK}/mod/${name} original)
+  file(READ ${WORK}/back/out/${name} unpacked)
+  if(NOT original STREQUAL unpacked)
+    message(FATAL_ERROR "${name} differs after the round trip")
+  endif()
+endforeach()
+
+run_tool(1 pack missing)
+if(NOT last_error MATCHES "missing")
+  message(FATAL_ERROR "the error does not name the path: ${last_error}")
+endif()
+run_tool(2 pack mod --bogus)
