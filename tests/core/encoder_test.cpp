@@ -78,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "0E 12 00 61 62 63 86 01 00 00"},
                     ExampleCase{"FullMatchOnlyAtFarthestSpace", "x" + std::string(20, ' '),
                                 "0D 78 13 0F 20 20 F8 02 00 00"}),
-    [](const testing::TestParamInfo<ExampleCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ExampleCase>& testCase) {
+      return std::string(testCase.param.name);
+    });
 
 TEST(Encoder, ContentWithoutRepeatsIsAllLiterals) {
   const Bytes content = testdata::NoRepeatedTriples(3000);
@@ -114,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ProgressCase{"LiteralsOnly", testdata::NoRepeatedTriples(20), {8, 16, 20}},
                     // A literal, then references of 18 and a shorter last one.
                     ProgressCase{"LongRun", testdata::Run(300, 'a'), {127, 271, 300}}),
-    [](const testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ProgressCase>& testCase) {
+      return std::string(testCase.param.name);
+    });
 
 // --- The fast finder against the exhaustive search -------------------------------------
 
