@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include <cstddef>
 #include <cstring>
 
 namespace runner {
@@ -10,7 +11,9 @@ namespace {
 #if defined(__i386__)
 // The structure's form without the fields added in Windows 2000: 76 bytes in the
 // 32-bit build. The 64-bit build has its own size for it, which its system insists on.
-static_assert(OPENFILENAME_SIZE_VERSION_400A == 76);
+// OPENFILENAME_SIZE_VERSION_400A is not a constant expression; it ends where the
+// Windows 2000 fields begin.
+static_assert(offsetof(OPENFILENAMEA, pvReserved) == 76);
 #endif
 
 constexpr DWORD kFileNameRoom = MAX_PATH;
