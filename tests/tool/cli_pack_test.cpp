@@ -118,6 +118,15 @@ TEST_F(PackTest, PrefixWritesAPropertiesRecordBeforeTheLibrarysLayout) {
   EXPECT_EQ(verified.exitCode, 0) << verified.err;
 }
 
+TEST_F(PackTest, AFolderNamedAsDotTakesItsRealName) {
+  WriteBytes(dir() / "mod" / "a.txt", BytesOf("a"));
+  const ToolRun run = Run({"pack", "-q", "mod/.", "out.pbo"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const ToolRun beside = Run({"pack", "-q", "mod/."});
+  ASSERT_EQ(beside.exitCode, 0) << beside.err;
+  EXPECT_TRUE(ReadBytes(dir() / "mod.pbo") == ReadBytes(dir() / "out.pbo"));
+}
+
 TEST_F(PackTest, RefusalsExitWithOneAndNameThePath) {
   WriteBytes(dir() / "mod" / "a.txt", BytesOf("a"));
   struct Case {

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "addon_tree.hpp"
 #include "operations.hpp"
 #include "posix_file_system.hpp"
@@ -98,8 +100,11 @@ TEST_F(UnpackTest, MissingArchiveFailsNamingIt) {
 }
 
 TEST_F(UnpackTest, RoundTripOfAnAddonFolderThroughToolAndLibrary) {
-  // Modest by default to keep CI short; the benchmark uses 50 MB.
-  WriteAddonTree(dir() / "addon", 6 * 1024 * 1024, 2024);
+  // Modest by default to keep CI short; PBO_TOOL_ROUND_TRIP_MB=50 runs the full size (the
+  // benchmark packs 50 MB too).
+  const char* megabytes = std::getenv("PBO_TOOL_ROUND_TRIP_MB");
+  const std::uint64_t size = (megabytes != nullptr ? std::strtoull(megabytes, nullptr, 10) : 6);
+  WriteAddonTree(dir() / "addon", size * 1024 * 1024, 2024);
   const auto original = TreeContents(dir() / "addon");
   ASSERT_EQ(Run({"pack", "-q", "addon"}).exitCode, 0);
   const ToolRun verified = Run({"verify", "addon.pbo"});

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "encoder.hpp"
@@ -46,7 +47,13 @@ BlockResult CompressFile(const BlockJob& job, std::atomic<std::uint64_t>& progre
       published = consumed;
     }
   };
-  result.block = CompressEntry(file.data(), file.size(), onGroup);
+  try {
+    result.block = CompressEntry(file.data(), file.size(), onGroup);
+  } catch (const std::bad_alloc&) {
+    // On a worker thread an escaping exception would end the process.
+    result.error = "not enough memory to compress the file";
+    return result;
+  }
   progress.fetch_add(job.size - static_cast<std::uint64_t>(published), std::memory_order_relaxed);
   result.ok = true;
   return result;

@@ -2,7 +2,9 @@
 // layout and walk order.
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "archive_packer.hpp"
@@ -74,8 +76,13 @@ int RunPack(const PackOptions& options) {
   std::string root(WithoutTrailingSeparator(options.folder));
   if (root.empty()) root = options.folder;
   if (LastComponent(root).empty() || IsDotName(LastComponent(root))) {
-    PrintError(options.folder, "name the folder by its own name, not as . or ..");
-    return kExitUsage;
+    // "pbo pack ." inside the folder: the archive takes the folder's real name.
+    std::error_code error;
+    root = std::filesystem::weakly_canonical(std::filesystem::absolute(root), error).string();
+    if (error || LastComponent(root).empty() || IsDotName(LastComponent(root))) {
+      PrintError(options.folder, "the folder has no name to give its archive");
+      return kExitFailure;
+    }
   }
   std::string error;
   const std::string output = ArchivePathFor(*fs, root, options.destination, error);

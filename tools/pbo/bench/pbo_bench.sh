@@ -20,20 +20,23 @@ input=$(du -sb addon | cut -f1)
 files=$(find addon -type f | wc -l)
 echo "input: addon/, $files files, $input bytes; $cores cores"
 
-# measure LABEL OUTPUT COMMAND...: wall seconds and peak resident memory of the command
-# (for a pipeline, its largest process).
+# measure LABEL OUTPUT COMMAND...: wall seconds, processor seconds (user + system, which
+# other work on a shared machine does not inflate), peak resident memory of the command
+# (for a pipeline, its largest process) and the output's size.
 measure() {
   local label=$1 output=$2
   shift 2
   sync
-  /usr/bin/time -f '%e %M' -o time.txt "$@" >/dev/null 2>&1
-  read -r seconds kilobytes <time.txt
+  /usr/bin/time -f '%e %U %S %M' -o time.txt "$@" >/dev/null 2>&1
+  read -r seconds user system kilobytes <time.txt
   local size=""
   if [ -n "$output" ]; then size=$(stat -c %s "$output"); fi
-  printf '%-38s %8.2f s %8d KiB peak %12s\n' "$label" "$seconds" "$kilobytes" "$size"
+  printf '%-36s %7.2f s wall %7.2f s cpu %8d KiB peak %12s\n' "$label" "$seconds" \
+    "$(awk "BEGIN { print $user + $system }")" "$kilobytes" "$size"
 }
 
-echo "-- pack (seconds, peak memory, output bytes)"
+echo "-- pack (wall time, processor time, peak memory, output bytes)"
+echo "   load before: $(cut -d" " -f1-3 /proc/loadavg)"
 mkdir -p out lib
 measure "library PackCompressed (1 thread)" lib/addon.pbo "$fixture" lib-pack compressed addon lib
 measure "pbo pack -j1" out/addon.pbo "$pbo" pack -q -j1 addon out
