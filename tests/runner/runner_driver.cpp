@@ -223,6 +223,12 @@ bool RunnerProcess::CancelFileDialog(DWORD timeoutMs) {
   return WaitFor([&] { return !IsWindow(dialog); }, timeoutMs);
 }
 
+HWND RunnerProcess::WaitForDialog(const char* caption, DWORD timeoutMs) const {
+  HWND found = nullptr;
+  WaitFor([&] { return (found = FindOwnWindow(caption, true)) != nullptr; }, timeoutMs);
+  return found;
+}
+
 std::optional<Box> RunnerProcess::WaitForBox(DWORD timeoutMs) const {
   HWND found = nullptr;
   const bool seen = WaitFor(

@@ -45,6 +45,9 @@ class RunnerProcess {
   bool CancelFileDialog(DWORD timeoutMs = 20000);
   bool FileDialogOpen() const;
 
+  // A dialog of the runner other than the main window, by caption.
+  HWND WaitForDialog(const char* caption, DWORD timeoutMs = 20000) const;
+
   // The next message box of the runner, or nothing when none comes up in time.
   std::optional<Box> WaitForBox(DWORD timeoutMs = 20000) const;
   // Presses OK and waits until the box is gone.

@@ -334,6 +334,44 @@ TEST_F(RunnerTest, ApplyPressedDuringLibraryWorkFailsAtTheLoadedLibrary) {
   ExpectClosesWithZero(runner);
 }
 
+TEST_F(RunnerTest, InformationOpenedDuringUnpackLetsTheRunFinish) {
+  RunnerProcess runner(Options(kUnpacking));
+  ASSERT_TRUE(runner.Started());
+  runner.Press(kApply);
+  ASSERT_TRUE(runner.ChooseFile(Archive()));
+  ASSERT_TRUE(runner.WaitUntilHeld());
+  runner.Press(kInformation);  // handled inside the library's message draining
+  runner.Resume();
+  HWND info = runner.WaitForDialog("Information");
+  ASSERT_NE(info, nullptr);
+  HWND scroller = GetDlgItem(info, 4003);
+  ASSERT_NE(scroller, nullptr);
+  DWORD_PTR colour = 0;
+  SendMessageTimeoutA(scroller, 2024 /* ASM_GETTEXTCOLOR */, 0, 0, SMTO_ABORTIFHUNG, 5000, &colour);
+  EXPECT_EQ(colour, RGB(0, 255, 0));
+  SendMessageTimeoutA(scroller, 2025 /* ASM_GETBKCOLOR */, 0, 0, SMTO_ABORTIFHUNG, 5000, &colour);
+  EXPECT_EQ(colour, RGB(0, 0, 0));
+  char text[8192] = {};
+  SendMessageTimeoutA(scroller, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text),
+                      SMTO_ABORTIFHUNG, 5000, nullptr);
+  EXPECT_EQ(std::string(text), ReadWholeFile(kDescriptionFile).value_or("<missing>"));
+  char link[256] = {};
+  GetWindowTextA(GetDlgItem(info, 4002), link, sizeof(link));
+  EXPECT_STRNE(link, "");
+  TakeScreenshot(std::string(kShotFolder) + "/information-window.png");
+
+  // Escape leaves it open; OK closes it, and the held run goes on.
+  PostMessageA(GetDlgItem(info, 4001), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  Sleep(500);
+  EXPECT_TRUE(IsWindow(info));
+  EXPECT_EQ(runner.Text(kStatus), kUnpacking);
+  PostMessageA(GetDlgItem(info, 4001), BM_CLICK, 0, 0);
+  ASSERT_TRUE(runner.WaitForStatus(kDone));
+  EXPECT_FALSE(IsWindow(info));
+  EXPECT_EQ(ArchiveContent(Archive()), PatchedSample());
+  ExpectClosesWithZero(runner);
+}
+
 TEST_F(RunnerTest, UnknownTemporaryFolderRefusesTheRun) {
   RunnerOptions options = Options();
   // Longer than a path may be: the system cannot name the temporary folder.
