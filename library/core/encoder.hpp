@@ -19,9 +19,9 @@ struct Match {
   std::int32_t length = 0;
 };
 
-// The block for content[0, size) (size >= 1): flag groups of up to eight items, then
-// ByteSum little-endian. After every group `onGroup` receives the content bytes consumed
-// so far. Extra memory beyond the block is a fixed-size index.
+// The block for content[0, size) (1 <= size <= INT32_MAX, the format's signed 32-bit
+// sizes): flag groups of up to eight items, then ByteSum little-endian. After every group `onGroup`
+// receives the content bytes consumed so far. Extra memory beyond the block is a fixed-size index.
 std::vector<std::uint8_t> CompressEntry(const std::uint8_t* content, std::size_t size,
                                         FunctionRef<void(std::int32_t)> onGroup);
 
