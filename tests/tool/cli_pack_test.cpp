@@ -118,6 +118,17 @@ TEST_F(PackTest, PrefixWritesAPropertiesRecordBeforeTheLibrarysLayout) {
   EXPECT_EQ(verified.exitCode, 0) << verified.err;
 }
 
+TEST_F(PackTest, NoProgressWhenStandardErrorIsNoTerminal) {
+  WriteAddonTree(dir() / "mod", 512 * 1024, 5);
+  const ToolRun run = Run({"pack", "mod"});
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("mod.pbo: "), std::string::npos) << run.out;
+  const ToolRun quiet = Run({"pack", "-q", "mod"});
+  ASSERT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.out + quiet.err, "");
+}
+
 TEST_F(PackTest, AFolderNamedAsDotTakesItsRealName) {
   WriteBytes(dir() / "mod" / "a.txt", BytesOf("a"));
   const ToolRun run = Run({"pack", "-q", "mod/.", "out.pbo"});
