@@ -104,6 +104,25 @@ TEST_F(VerifyTest, UnpackWritesNothingOutsideAndReportsEverySkippedEntry) {
   EXPECT_EQ(names, (std::vector<std::string>{"out/x/good.txt", "x.pbo"}));
 }
 
+TEST_F(VerifyTest, UnpackNeverWritesThroughLinksAlreadyInTheFolder) {
+  fs::create_directories(dir() / "outside");
+  WriteBytes(dir() / "outside" / "victim.txt", BytesOf("untouched"));
+  fs::create_directories(dir() / "out" / "x");
+  fs::create_directory_symlink(dir() / "outside", dir() / "out" / "x" / "sub");
+  fs::create_symlink(dir() / "outside" / "victim.txt", dir() / "out" / "x" / "file.txt");
+  ArchiveLayout layout;
+  layout.entries = {StoredEntry("sub\\new.txt", BytesOf("no")),
+                    StoredEntry("file.txt", BytesOf("no")), StoredEntry("ok.txt", BytesOf("yes"))};
+  WriteBytes(dir() / "x.pbo", AssembleArchive(layout));
+  const ToolRun run = Run({"unpack", "-q", "x.pbo", "out"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("entry sub\\new.txt: not written"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("entry file.txt: not written"), std::string::npos) << run.err;
+  EXPECT_TRUE(ReadBytes(dir() / "outside" / "victim.txt") == BytesOf("untouched"));
+  EXPECT_FALSE(fs::exists(dir() / "outside" / "new.txt"));
+  EXPECT_TRUE(ReadBytes(dir() / "out" / "x" / "ok.txt") == BytesOf("yes"));
+}
+
 TEST_F(VerifyTest, DamagedBlocksAreReportedAndTheRestUnpacked) {
   const std::vector<std::pair<std::string, std::function<void(RawEntry&)>>> damages = {
       {"its compressed data is damaged",

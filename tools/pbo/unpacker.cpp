@@ -34,6 +34,9 @@ class EntryWriter {
     if (result.status == ContentStatus::kPastEnd || result.status == ContentStatus::kDamaged) {
       return Skip(name, "not written: " + DescribeContentProblem(result));
     }
+    if (LeadsThroughLink(name)) {
+      return Skip(name, "not written: its path in the destination folder passes through a link");
+    }
     const std::string path = settings_.outputFolder + kNativeSeparator + NativeName(name);
     const std::size_t lastSeparator = name.find_last_of('\\');
     if (lastSeparator != std::string::npos) {
@@ -58,6 +61,21 @@ class EntryWriter {
   }
 
  private:
+  // The folder may hold links from before (the tool, unlike the library, does not clear
+  // it); writing through one could land outside the folder, so no entry goes through one.
+  bool LeadsThroughLink(const std::string& name) {
+    std::string path = settings_.outputFolder;
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t end = name.find('\\', start);
+      path += kNativeSeparator;
+      path += NativeName(name.substr(start, end == std::string::npos ? end : end - start));
+      if (fs_.IsLink(path)) return true;
+      if (end == std::string::npos) return false;
+      start = end + 1;
+    }
+  }
+
   bool Skip(const std::string& name, const std::string& what) {
     PrintError(archive_.path, "entry " + name + ": " + what);
     return false;
