@@ -3,7 +3,8 @@
 // table; asserts nothing. Usage: codec_bench [seconds per measurement, default 0.5]
 //
 // Every figure is MB/s of content (1 MB = 10^6 bytes) for the best of repeated runs, so
-// a busy machine slows the figures less. The fast encoder's block is checked against the
+// a busy machine slows the figures less; the fast codec and deflate run in turns so a
+// change of load affects both alike. The fast encoder's block is checked against the
 // reference's and decoded back before anything is timed.
 
 #include <zlib.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,24 @@ double BestSeconds(double budget, Work&& work) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     best = std::min(best, seconds);
     total += seconds;
+  }
+  return best;
+}
+
+// Best seconds per call of each of `works`, run in turns (one call of each per round) so
+// that a change in the machine's load affects all of them alike.
+std::vector<double> BestSecondsInTurns(double budget,
+                                       const std::vector<std::function<void()>>& works) {
+  std::vector<double> best(works.size(), 1e30);
+  double total = 0;
+  for (int round = 0; round < 100 && (round == 0 || total < budget); ++round) {
+    for (std::size_t i = 0; i < works.size(); ++i) {
+      const auto start = Clock::now();
+      works[i]();
+      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      best[i] = std::min(best[i], seconds);
+      total += seconds;
+    }
   }
   return best;
 }
@@ -97,27 +117,30 @@ void BenchDataSet(const DataSet& data, double budget) {
                       : !roundTrip            ? "DOES NOT DECODE BACK"
                                               : "same block as reference, decodes back";
 
-  const double encode = BestSeconds(budget, [&] {
-    const Bytes b = pbo::CompressEntry(content.data(), size, NoProgress);
-    if (b.size() != block.size()) std::abort();
-  });
-  const double decode = BestSeconds(budget, [&] {
-    pbo::DecompressEntry(block.data(), block.size(), static_cast<std::int32_t>(size), decoded,
-                         NoProgress);
-  });
+  const Bytes deflated = Deflate(content);
+  const std::vector<double> best = BestSecondsInTurns(
+      4 * budget,
+      {[&] {
+         if (pbo::CompressEntry(content.data(), size, NoProgress).size() != block.size()) {
+           std::abort();
+         }
+       },
+       [&] {
+         pbo::DecompressEntry(block.data(), block.size(), static_cast<std::int32_t>(size), decoded,
+                              NoProgress);
+       },
+       [&] { Deflate(content); }, [&] { Inflate(deflated, size); }});
+  const double encode = best[0], decode = best[1], deflate = best[2], inflate = best[3];
   PrintRow("fast encoder / decoder", MegabytesPerSecond(size, encode),
            MegabytesPerSecond(size, decode), block.size(), size, check);
 
+  // The exhaustive search is slow; it is timed on its own.
   const double reference = BestSeconds(budget, [&] {
     const Bytes b = pbo::reference::CompressEntry(content.data(), size, NoProgress);
     if (b.size() != block.size()) std::abort();
   });
   PrintRow("exhaustive reference", MegabytesPerSecond(size, reference), 0, referenceBlock.size(),
            size, "");
-
-  const Bytes deflated = Deflate(content);
-  const double deflate = BestSeconds(budget, [&] { Deflate(content); });
-  const double inflate = BestSeconds(budget, [&] { Inflate(deflated, size); });
   PrintRow("zlib level 6", MegabytesPerSecond(size, deflate), MegabytesPerSecond(size, inflate),
            deflated.size(), size,
            Inflate(deflated, size) == content ? "" : "ZLIB ROUND TRIP FAILED");
