@@ -6,6 +6,7 @@
 #include "win_handle.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 namespace runner {
@@ -16,16 +17,18 @@ constexpr char kLibraryType[] = "DLL";
 // Resource names compare without regard to case: stored as MIRTAL.
 constexpr char kLibraryName[] = "mirtal";
 
-// The bytes of a resource of the running program; empty span when it is missing.
-// Resource memory lives as long as the module; nothing to release.
-std::span<const char> FindResourceBytes(HMODULE module, const char* name, const char* type) {
+// The bytes of a resource of `module`, or nothing when it is missing. Resource memory
+// lives as long as the module; nothing to release.
+std::optional<std::span<const char>> FindResourceBytes(HMODULE module, const char* name,
+                                                       const char* type) {
   HRSRC info = FindResourceA(module, name, type);
-  if (info == nullptr) return {};
+  if (info == nullptr) return std::nullopt;
   HGLOBAL loaded = LoadResource(module, info);
-  if (loaded == nullptr) return {};
+  if (loaded == nullptr) return std::nullopt;
   const void* bytes = LockResource(loaded);
-  if (bytes == nullptr) return {};
-  return {static_cast<const char*>(bytes), SizeofResource(module, info)};
+  const DWORD size = SizeofResource(module, info);
+  if (bytes == nullptr) return size == 0 ? std::optional(std::span<const char>()) : std::nullopt;
+  return std::span<const char>(static_cast<const char*>(bytes), size);
 }
 
 // Creates `folder` (ending in "\" or ":") and every missing folder above it. Outcomes are
@@ -58,11 +61,11 @@ bool WriteWholeFile(const std::string& path, std::span<const char> bytes) {
 }  // namespace
 
 bool SaveResourceToFile(const char* type, const char* name, const std::string& path) {
-  const std::span<const char> bytes = FindResourceBytes(nullptr, name, type);
-  // An empty resource is as good as a missing one: the payload is never empty.
-  if (bytes.empty()) return false;
+  // A faulty build that lacks the resource fails the extraction like an unwritable file.
+  const auto bytes = FindResourceBytes(nullptr, name, type);
+  if (!bytes) return false;
   CreateFolderChain(FolderPartOf(path));
-  return WriteWholeFile(path, bytes);
+  return WriteWholeFile(path, *bytes);
 }
 
 bool ExtractPayload() {
@@ -75,8 +78,8 @@ bool ExtractPayload() {
 }
 
 std::string LoadResourceText(HMODULE module, const char* name, const char* type) {
-  const std::span<const char> bytes = FindResourceBytes(module, name, type);
-  return std::string(bytes.begin(), bytes.end());
+  const auto bytes = FindResourceBytes(module, name, type);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
 }  // namespace runner
