@@ -85,3 +85,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace pbo
+
+namespace pbo {
+namespace {
+
+// A call made from the caller's windows while another runs (inside PumpMessages) runs to
+// its end and shares nothing with the outer one.
+TEST(NestedCalls, AnUnpackInsideAPackLeavesBothIntact) {
+  test::ScopedTimeZone zone("UTC");
+  test::TempFolder dir;
+  const test::TreeSnapshot outerTree = MakeTree(dir / "outer/mod");
+  const test::TreeSnapshot innerTree = MakeTree(dir / "inner/other");
+  test::FaultyFileSystem fs;
+  test::RecordingReporter reporter;
+  ASSERT_TRUE(PackStored(fs, reporter, dir / "inner/other", dir / "inner"));
+
+  test::RecordingReporter outer;
+  int nested = 0;
+  outer.onPump = [&] {
+    if (nested++ > 0) return;
+    test::RecordingReporter inner;
+    EXPECT_TRUE(UnpackArchive(fs, inner, dir / "inner/other.pbo", dir / "nested"));
+  };
+  ASSERT_TRUE(PackCompressed(fs, outer, dir / "outer/mod", dir / "outer"));
+  ASSERT_TRUE(UnpackArchive(fs, reporter, dir / "outer/mod.pbo", dir / "back"));
+  EXPECT_EQ(test::Snapshot(dir / "back/mod"), outerTree);
+  EXPECT_EQ(test::Snapshot(dir / "nested/other"), innerTree);
+}
+
+}  // namespace
+}  // namespace pbo
