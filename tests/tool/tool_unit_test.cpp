@@ -6,6 +6,9 @@
 #include <string>
 
 #include "archive_index.hpp"
+#include "archive_packer.hpp"
+#include "block_pipeline.hpp"
+#include "encoder.hpp"
 #include "folder_walk.hpp"
 #include "glob.hpp"
 #include "layout.hpp"
@@ -138,6 +141,78 @@ TEST(ArchiveIndex, ProductEntryIsSkippedAsTheLibraryDoes) {
   EXPECT_TRUE(index.hasProductEntry);
   ASSERT_EQ(index.entries.size(), 1u);
   EXPECT_EQ(index.entries[0].entry.Name, "a.txt");
+}
+
+}  // namespace
+}  // namespace pbo::tooltest
+
+namespace pbo::tooltest {
+namespace {
+
+class PipelineTest : public ToolTest {};
+
+TEST_F(PipelineTest, HandsBlocksOnInOrderAndStopsAtTheFirstFailure) {
+  std::vector<tool::BlockJob> jobs;
+  for (int i = 0; i < 24; ++i) {
+    const fs::path path = dir() / ("f" + std::to_string(i));
+    WriteBytes(path, Bytes(static_cast<std::size_t>(1000 + 97 * i), static_cast<std::uint8_t>(i)));
+    jobs.push_back({path.string(), static_cast<std::uint64_t>(1000 + 97 * i)});
+  }
+  for (const unsigned threads : {1u, 3u}) {
+    tool::PipelineOptions options;
+    options.threads = threads;
+    options.maxInFlight = 2 * threads;
+    std::vector<std::size_t> order;
+    auto consume = [&](std::size_t index, std::vector<std::uint8_t>& block) {
+      const Bytes content(jobs[index].size, static_cast<std::uint8_t>(index));
+      EXPECT_TRUE(block == CompressEntry(content.data(), content.size(), [](std::int32_t) {}));
+      order.push_back(index);
+      return true;
+    };
+    tool::PipelineFailure failure;
+    ASSERT_TRUE(tool::CompressInOrder(jobs, options, consume, failure));
+    ASSERT_EQ(order.size(), jobs.size());
+    for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], i);
+
+    // A file whose length is not the one the header recorded, and one that is gone.
+    for (const bool missing : {false, true}) {
+      std::vector<tool::BlockJob> broken = jobs;
+      if (missing) {
+        broken[9].path = (dir() / "gone").string();
+      } else {
+        broken[9].size += 1;
+      }
+      order.clear();
+      ASSERT_FALSE(tool::CompressInOrder(broken, options, consume, failure));
+      EXPECT_EQ(order.size(), 9u) << "threads " << threads;
+      EXPECT_EQ(failure.path, broken[9].path);
+      EXPECT_NE(failure.error.find(missing ? "cannot read" : "changed its length"),
+                std::string::npos)
+          << failure.error;
+    }
+  }
+}
+
+TEST_F(PipelineTest, AFailedPackPutsThePreviousArchiveBack) {
+  WriteBytes(dir() / "a.txt", BytesOf("aaaa"));
+  WriteBytes(dir() / "b.txt", BytesOf("bbbb"));
+  const fs::path archive = dir() / "out.pbo";
+  WriteBytes(archive, BytesOf("previous archive"));
+  WriteBytes(dir() / "out.pbo.bak", BytesOf("older backup"));
+  PosixFileSystem posix;
+  std::vector<tool::SourceFile> files = {{"a.txt", (dir() / "a.txt").string(), 4, 0},
+                                         {"b.txt", (dir() / "b.txt").string(), 5, 0}};
+  for (const bool compress : {true, false}) {
+    tool::PackSettings settings;
+    settings.compress = compress;
+    settings.threads = 2;
+    EXPECT_FALSE(tool::PackFiles(posix, files, archive.string(), settings));
+    EXPECT_TRUE(ReadBytes(archive) == BytesOf("previous archive"));
+    EXPECT_TRUE(ReadBytes(dir() / "out.pbo.bak") == BytesOf("older backup"));
+  }
+  files[1].size = 4;
+  EXPECT_TRUE(tool::PackFiles(posix, files, archive.string(), {}));
+  EXPECT_TRUE(ReadBytes(dir() / "out.pbo.bak") == BytesOf("previous archive"));
 }
 
 }  // namespace
