@@ -1,6 +1,5 @@
 #include "archive_writer.hpp"
 
-#include <limits>
 #include <utility>
 
 #include "bytes.hpp"
@@ -9,9 +8,6 @@
 namespace pbo {
 
 namespace {
-
-// Sizes in the format are signed 32-bit: an archive stays below 2 GiB.
-constexpr std::uint64_t kMaxArchiveBytes = std::numeric_limits<std::int32_t>::max();
 
 // How many temporary names are tried for an older backup before giving up.
 constexpr int kTemporaryNameAttempts = 100;

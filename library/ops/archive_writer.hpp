@@ -14,6 +14,9 @@
 
 namespace pbo {
 
+// Sizes in the format are signed 32-bit: an archive, and so its content, stays below 2 GiB.
+inline constexpr std::uint64_t kMaxArchiveBytes = 0x7FFFFFFF;
+
 class ArchiveWriter {
  public:
   ArchiveWriter(FileSystem& fs, Reporter& reporter, std::string path);

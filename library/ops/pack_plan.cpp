@@ -1,7 +1,6 @@
 #include "pack_plan.hpp"
 
-#include <limits>
-
+#include "archive_writer.hpp"
 #include "paths.hpp"
 #include "progress.hpp"
 #include "report.hpp"
@@ -10,8 +9,6 @@
 namespace pbo {
 
 namespace {
-
-constexpr std::int64_t kMaxArchiveBytes = std::numeric_limits<std::int32_t>::max();
 
 class Walk {
  public:
@@ -58,8 +55,8 @@ class Walk {
     if (name.size() > kMaxNameLength) {
       return Fail(FailureText("File name is longer than 255 characters", path));
     }
-    if (item.size > static_cast<std::uint64_t>(kMaxArchiveBytes) ||
-        plan_.total + static_cast<std::int64_t>(item.size) > kMaxArchiveBytes) {
+    if (item.size > kMaxArchiveBytes ||
+        static_cast<std::uint64_t>(plan_.total) + item.size > kMaxArchiveBytes) {
       return Fail(FailureText("An archive holds at most 2 GiB; the folder is larger at", path));
     }
     const auto size = static_cast<std::int32_t>(item.size);
