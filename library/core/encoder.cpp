@@ -129,12 +129,12 @@ struct MatchFinder::Index {
     for (Level& level : levels) level.head.fill(kNoPosition);
   }
 
-  template <int L>
+  // Puts position q on level L's chain. kChecked: the key might run past the end (a key
+  // that would is never needed: a candidate s on level m has s + m <= p + n <= size).
+  template <int L, bool kChecked>
   void InsertAt(std::size_t q, const Words& w) noexcept {
     constexpr int m = kLevelLengths[L];
-    // A key that would run past the end is never needed: a candidate s on level m has
-    // s + m <= p + n <= size.
-    if (q + m > size) return;
+    if (kChecked && q + m > size) return;
     Level& level = levels[L];
     const std::uint32_t h = HashKey(m, w);
     const std::int64_t distance = static_cast<std::int64_t>(q) - level.head[h];
@@ -142,18 +142,24 @@ struct MatchFinder::Index {
     level.head[h] = static_cast<std::int32_t>(q);
   }
 
-  template <std::size_t... L>
-  void InsertAll(std::size_t q, std::index_sequence<L...>) noexcept {
-    const Words w = LoadWords(content, size, q);
-    (InsertAt<static_cast<int>(L)>(q, w), ...);
+  template <bool kChecked, std::size_t... L>
+  void InsertAll(std::size_t q, const Words& w, std::index_sequence<L...>) noexcept {
+    (InsertAt<static_cast<int>(L), kChecked>(q, w), ...);
   }
 
   // Puts the positions of the window of p on the chains. Positions more than a window
   // before p are never candidates again and are skipped.
   void CatchUp(std::size_t p) noexcept {
+    constexpr auto kAllLevels = std::make_index_sequence<kLevelCount>{};
     std::size_t q = next;
     if (p > static_cast<std::size_t>(kWindowSize) && q < p - kWindowSize) q = p - kWindowSize;
-    for (; q < p; ++q) InsertAll(q, std::make_index_sequence<kLevelCount>{});
+    // Up to here every key lies wholly inside the content and the words load directly.
+    const std::size_t wholeEnd = std::min(p, size >= kWordSpan ? size - kWordSpan + 1 : 0);
+    for (; q < wholeEnd; ++q) {
+      const std::uint8_t* at = content + q;
+      InsertAll<false>(q, Words{Load64(at), Load64(at + 8), Load64(at + 16)}, kAllLevels);
+    }
+    for (; q < p; ++q) InsertAll<true>(q, LoadWords(content, size, q), kAllLevels);
     next = std::max(next, p);
   }
 
