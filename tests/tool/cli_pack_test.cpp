@@ -6,6 +6,7 @@
 #include "addon_tree.hpp"
 #include "operations.hpp"
 #include "posix_file_system.hpp"
+#include "sha1.hpp"
 #include "tool_test_support.hpp"
 
 namespace pbo::tooltest {
@@ -136,6 +137,28 @@ TEST_F(PackTest, AFolderNamedAsDotTakesItsRealName) {
   const ToolRun beside = Run({"pack", "-q", "mod/."});
   ASSERT_EQ(beside.exitCode, 0) << beside.err;
   EXPECT_TRUE(ReadBytes(dir() / "mod.pbo") == ReadBytes(dir() / "out.pbo"));
+}
+
+TEST_F(PackTest, Sha1AppendsTheTrailerOfLaterArchives) {
+  WriteSmallTree(dir() / "mod");
+  const ToolRun run = Run({"pack", "-q", "mod", "--prefix", "x\\mod", "--sha1", "-j", "3"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Bytes archive = ReadBytes(dir() / "mod.pbo");
+  ASSERT_GT(archive.size(), 21u);
+  const std::size_t body = archive.size() - 21;
+  EXPECT_EQ(archive[body], 0);
+  const tool::Sha1Digest digest = tool::ComputeSha1(archive.data(), body);
+  EXPECT_TRUE(std::equal(digest.begin(), digest.end(),
+                         archive.begin() + static_cast<std::ptrdiff_t>(body) + 1));
+  const ToolRun verified = Run({"verify", "mod.pbo"});
+  EXPECT_EQ(verified.exitCode, 0) << verified.err;
+  EXPECT_NE(verified.out.find("SHA-1 matches"), std::string::npos) << verified.out;
+  // A patch keeps the trailer, recomputed over the new content.
+  WriteBytes(dir() / "patch" / "config.cpp", BytesOf("class New {};"));
+  ASSERT_EQ(Run({"patch", "-q", "mod.pbo", "patch"}).exitCode, 0);
+  const ToolRun repatched = Run({"verify", "mod.pbo"});
+  EXPECT_EQ(repatched.exitCode, 0) << repatched.err;
+  EXPECT_NE(repatched.out.find("SHA-1 matches"), std::string::npos) << repatched.out;
 }
 
 TEST_F(PackTest, RefusalsExitWithOneAndNameThePath) {

@@ -1,5 +1,8 @@
 #include "archive_packer.hpp"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "archive_index.hpp"
 #include "archive_writer.hpp"
 #include "block_pipeline.hpp"
@@ -7,6 +10,7 @@
 #include "console.hpp"
 #include "layout.hpp"
 #include "mapped_file.hpp"
+#include "sha1.hpp"
 #include "time_stamp.hpp"
 
 namespace pbo::tool {
@@ -85,6 +89,31 @@ bool WriteCompressedBlocks(const std::vector<SourceFile>& files, const EntryTabl
   return false;
 }
 
+// The digest covers the final header, so it can only be formed once every DataSize has
+// been patched in: the finished archive is read back through a mapping and the trailer
+// appended. A failure here leaves a complete archive without a trailer.
+bool AppendSha1Trailer(const std::string& outputPath) {
+  MappedFile archive;
+  std::string reason;
+  if (!archive.Open(outputPath, reason)) {
+    PrintError(outputPath, "cannot read the archive back for its SHA-1: " + reason);
+    return false;
+  }
+  const Sha1Digest digest = ComputeSha1(archive.data(), archive.size());
+  archive = MappedFile();
+  std::uint8_t trailer[kSha1TrailerSize] = {};
+  std::copy(digest.begin(), digest.end(), trailer + 1);
+  std::FILE* file = std::fopen(outputPath.c_str(), "ab");
+  const bool written =
+      file != nullptr && std::fwrite(trailer, 1, sizeof trailer, file) == sizeof trailer;
+  const bool closed = file != nullptr && std::fclose(file) == 0;
+  if (!written || !closed) {
+    PrintError(outputPath, "cannot append the SHA-1 trailer; the archive is complete without it");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> PropertiesRecord(
@@ -116,7 +145,8 @@ bool PackFiles(FileSystem& fs, const std::vector<SourceFile>& files, const std::
   if (!writer.Open() || !writer.Append(header.data(), header.size())) return false;
   const bool written = settings.compress ? WriteCompressedBlocks(files, table, writer, settings)
                                          : WriteStoredBlocks(files, writer, settings);
-  return written && writer.Commit();
+  if (!written || !writer.Commit()) return false;
+  return !settings.sha1Trailer || AppendSha1Trailer(outputPath);
 }
 
 }  // namespace pbo::tool

@@ -21,6 +21,8 @@ struct PackSettings {
   // Header properties (key, value) written as a properties record before the entries;
   // none means the library's own layout.
   std::vector<std::pair<std::string, std::string>> properties;
+  // Append the trailer of later archives: a zero byte and the SHA-1 of everything before it.
+  bool sha1Trailer = false;
   unsigned threads = 1;
   std::function<void(std::uint64_t)> onProgress;  // content bytes done so far
 };

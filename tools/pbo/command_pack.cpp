@@ -99,6 +99,7 @@ int RunPack(const PackOptions& options) {
   PackSettings settings;
   settings.compress = !options.store;
   if (!options.prefix.empty()) settings.properties.emplace_back("prefix", options.prefix);
+  settings.sha1Trailer = options.sha1;
   settings.threads = ThreadCount(options.jobs);
   ProgressBar bar(options.store ? "pack" : "compress", walk.totalBytes,
                   !options.quiet && StandardErrorIsTerminal());

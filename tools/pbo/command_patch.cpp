@@ -2,6 +2,7 @@
 // into a temporary folder, the patch folder's files are laid over the tree, and the tree is
 // packed compressed into the archive's place, the previous archive kept with ".bak". The
 // archive is touched only once the whole tree is ready, and a failed pack puts it back.
+// Header properties and a SHA-1 trailer of a later archive are kept.
 
 #include <cstdio>
 #include <filesystem>
@@ -117,11 +118,13 @@ int RunPatch(const PatchOptions& options) {
     return kExitFailure;
   }
   std::vector<std::pair<std::string, std::string>> properties;
+  bool sha1Trailer = false;
   {
     // The archive is released before it is replaced.
     ArchiveFile archive;
     if (!OpenArchive(options.archive, archive)) return kExitFailure;
     properties = archive.index.properties;
+    sha1Trailer = archive.index.storedSha1.has_value();
     UnpackSettings settings;
     settings.outputFolder = tree;
     const UnpackSummary summary = UnpackEntries(*fs, archive, settings);
@@ -144,6 +147,7 @@ int RunPatch(const PatchOptions& options) {
   }
   PackSettings settings;
   settings.properties = properties;
+  settings.sha1Trailer = sha1Trailer;
   settings.threads = ThreadCount(options.jobs);
   ProgressBar bar("compress", walk.totalBytes, !options.quiet && StandardErrorIsTerminal());
   settings.onProgress = [&](std::uint64_t done) { bar.Update(done); };

@@ -26,6 +26,7 @@ struct PackOptions {
   bool store = false;
   std::vector<std::string> excludes;
   std::string prefix;  // when set, a properties record with "prefix" is written
+  bool sha1 = false;   // append the SHA-1 trailer of later archives
   unsigned jobs = 0;   // 0: one per processor
   bool quiet = false;
 };

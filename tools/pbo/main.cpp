@@ -64,6 +64,8 @@ void Describe(CLI::App& app, Commands& c) {
   pack->add_option("--prefix", c.pack.prefix,
                    "Write a header-properties record with this prefix (a later archive format; "
                    "the library's own unpacker reads such an archive as empty)");
+  pack->add_flag("--sha1", c.pack.sha1,
+                 "Append a zero byte and the SHA-1 of the archive, as later archives end");
   AddJobs(*pack, c.pack.jobs);
   AddQuiet(*pack, c.pack.quiet);
 
