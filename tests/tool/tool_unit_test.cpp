@@ -71,12 +71,13 @@ TEST(Glob, MatchesLikeWindowsNames) {
   }
 }
 
-TEST(FolderWalk, OrderIsThePosixPlatformOrder) {
+class FolderWalk : public ToolTest {};
+
+TEST_F(FolderWalk, OrderIsThePosixPlatformOrder) {
   // The tool sorts for itself so Windows and Linux agree; the order must be the one the
   // library's packers get from the POSIX platform, or the archives would differ.
   const std::vector<std::string> names = {"b", "A", "_x", "a", "B", "a_b", "ab", "[c", "Z", "~"};
-  const auto folder = fs::temp_directory_path() / "pbo-tool-walk-order";
-  fs::remove_all(folder);
+  const fs::path folder = dir() / "walk";
   fs::create_directories(folder);
   for (const std::string& name : names) WriteBytes(folder / name, {});
   PosixFileSystem posix;
@@ -87,7 +88,6 @@ TEST(FolderWalk, OrderIsThePosixPlatformOrder) {
   std::vector<std::string> toolOrder = names;
   std::sort(toolOrder.begin(), toolOrder.end(), tool::ListedBefore);
   EXPECT_EQ(toolOrder, platformOrder);
-  fs::remove_all(folder);
 }
 
 TEST(ArchiveIndex, ReadsPropertiesEntriesAndTrailer) {
