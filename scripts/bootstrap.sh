@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 mingw-w64-tools
-  wine wine64 xvfb xauth x11-utils imagemagick xdotool gzip zstd libcli11-dev
+  wine wine64 xvfb xauth x11-utils imagemagick xdotool gzip zstd python3 libcli11-dev
 )
 
 missing=()

@@ -259,6 +259,16 @@ bool RunnerProcess::WaitForStatus(const std::string& text, DWORD timeoutMs) cons
   return WaitFor([&] { return Text(103) == text; }, timeoutMs);
 }
 
+bool RunnerProcess::WaitForStatusCount(std::size_t count, const std::string& last,
+                                       DWORD timeoutMs) const {
+  return WaitFor(
+      [&] {
+        const auto log = StatusLog();
+        return log.size() >= count && log.back() == last;
+      },
+      timeoutMs);
+}
+
 std::vector<std::string> RunnerProcess::StatusLog() const {
   std::vector<std::string> lines;
   std::ifstream log(logPath_);

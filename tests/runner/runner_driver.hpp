@@ -55,6 +55,9 @@ class RunnerProcess {
 
   // Waits until the status label reads `text`.
   bool WaitForStatus(const std::string& text, DWORD timeoutMs = 60000) const;
+  // Waits until the spy has recorded `count` status texts, the last of them `last`.
+  bool WaitForStatusCount(std::size_t count, const std::string& last,
+                          DWORD timeoutMs = 60000) const;
   // Every status text the runner set since the spy was hooked, in order.
   std::vector<std::string> StatusLog() const;
 

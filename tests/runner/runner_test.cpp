@@ -326,10 +326,11 @@ TEST_F(RunnerTest, ApplyPressedDuringLibraryWorkFailsAtTheLoadedLibrary) {
   runner.Press(kApply);  // handled inside the library's message draining
   runner.Resume();
   ExpectBox(runner, "Error", ErrorText(1));
-  ASSERT_TRUE(runner.WaitForStatus(kDone));
-  EXPECT_EQ(runner.StatusLog(),
-            (std::vector<std::string>{kExtracting, kUnpacking, kExtracting, kDone, kCopying,
-                                      kCompressing, kPatched, kDeleting, kDone}));
+  // The nested run ends with "Status: Done" first; the outer one ends after it.
+  const std::vector<std::string> expected{kExtracting,  kUnpacking, kExtracting, kDone, kCopying,
+                                          kCompressing, kPatched,   kDeleting,   kDone};
+  ASSERT_TRUE(runner.WaitForStatusCount(expected.size(), kDone));
+  EXPECT_EQ(runner.StatusLog(), expected);
   EXPECT_EQ(ArchiveContent(Archive()), PatchedSample());
   ExpectClosesWithZero(runner);
 }

@@ -16,6 +16,9 @@
 
 namespace {
 
+// Only the first matching status text holds the runner.
+bool g_paused = false;
+
 std::string Environment(const char* name) {
   char value[1024] = {};
   const DWORD length = GetEnvironmentVariableA(name, value, sizeof(value));
@@ -38,10 +41,9 @@ void AppendLine(const std::string& path, const std::string& text) {
 }
 
 void PauseIfAsked(const std::string& text) {
-  static bool paused = false;  // only the first matching text pauses
   const std::string pauseAt = Environment(spy::kPauseVariable);
-  if (paused || pauseAt.empty() || text.rfind(pauseAt, 0) != 0) return;
-  paused = true;
+  if (g_paused || pauseAt.empty() || text.rfind(pauseAt, 0) != 0) return;
+  g_paused = true;
   HANDLE reached = OpenEventA(EVENT_MODIFY_STATE, FALSE, spy::kSpyReachedEvent);
   HANDLE resume = OpenEventA(SYNCHRONIZE, FALSE, spy::kSpyResumeEvent);
   if (reached != nullptr) SetEvent(reached);
