@@ -46,9 +46,9 @@ void WriteSmallTree(const fs::path& root) {
   WriteBytes(root / "deep" / "er" / "est" / "z.bin", Bytes(5000, 7));
 }
 
-class PackTest : public ToolTest {};
+class ToolPackTest : public ToolTest {};
 
-TEST_F(PackTest, OutputIsByteForByteTheLibrarysForEveryThreadCount) {
+TEST_F(ToolPackTest, OutputIsByteForByteTheLibrarysForEveryThreadCount) {
   const fs::path tree = dir() / "mod";
   WriteSmallTree(tree);
   WriteAddonTree(tree / "addon", 1500 * 1024, 11);
@@ -68,7 +68,7 @@ TEST_F(PackTest, OutputIsByteForByteTheLibrarysForEveryThreadCount) {
   }
 }
 
-TEST_F(PackTest, ExcludedFilesLeaveTheArchiveOfTheRest) {
+TEST_F(ToolPackTest, ExcludedFilesLeaveTheArchiveOfTheRest) {
   const fs::path tree = dir() / "mod";
   WriteSmallTree(tree);
   WriteBytes(tree / "notes.bak", BytesOf("left out"));
@@ -83,7 +83,7 @@ TEST_F(PackTest, ExcludedFilesLeaveTheArchiveOfTheRest) {
   EXPECT_TRUE(ReadBytes(dir() / "out.pbo") == LibraryArchive(tree, dir() / "lib", true));
 }
 
-TEST_F(PackTest, KeepsThePreviousArchiveWithBakAppended) {
+TEST_F(ToolPackTest, KeepsThePreviousArchiveWithBakAppended) {
   WriteBytes(dir() / "mod" / "a.txt", BytesOf("first"));
   ASSERT_EQ(Run({"pack", "-q", "mod"}).exitCode, 0);
   const Bytes first = ReadBytes(dir() / "mod.pbo");
@@ -96,7 +96,7 @@ TEST_F(PackTest, KeepsThePreviousArchiveWithBakAppended) {
   EXPECT_FALSE(fs::exists(dir() / "mod.pbo.bak.old"));
 }
 
-TEST_F(PackTest, PrefixWritesAPropertiesRecordBeforeTheLibrarysLayout) {
+TEST_F(ToolPackTest, PrefixWritesAPropertiesRecordBeforeTheLibrarysLayout) {
   WriteSmallTree(dir() / "mod");
   const ToolRun run = Run({"pack", "-q", "mod", "--prefix", "x\\mod"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -119,7 +119,7 @@ TEST_F(PackTest, PrefixWritesAPropertiesRecordBeforeTheLibrarysLayout) {
   EXPECT_EQ(verified.exitCode, 0) << verified.err;
 }
 
-TEST_F(PackTest, NoProgressWhenStandardErrorIsNoTerminal) {
+TEST_F(ToolPackTest, NoProgressWhenStandardErrorIsNoTerminal) {
   WriteAddonTree(dir() / "mod", 512 * 1024, 5);
   const ToolRun run = Run({"pack", "mod"});
   ASSERT_EQ(run.exitCode, 0);
@@ -130,7 +130,7 @@ TEST_F(PackTest, NoProgressWhenStandardErrorIsNoTerminal) {
   EXPECT_EQ(quiet.out + quiet.err, "");
 }
 
-TEST_F(PackTest, AFolderNamedAsDotTakesItsRealName) {
+TEST_F(ToolPackTest, AFolderNamedAsDotTakesItsRealName) {
   WriteBytes(dir() / "mod" / "a.txt", BytesOf("a"));
   const ToolRun run = Run({"pack", "-q", "mod/.", "out.pbo"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -139,7 +139,7 @@ TEST_F(PackTest, AFolderNamedAsDotTakesItsRealName) {
   EXPECT_TRUE(ReadBytes(dir() / "mod.pbo") == ReadBytes(dir() / "out.pbo"));
 }
 
-TEST_F(PackTest, Sha1AppendsTheTrailerOfLaterArchives) {
+TEST_F(ToolPackTest, Sha1AppendsTheTrailerOfLaterArchives) {
   WriteSmallTree(dir() / "mod");
   const ToolRun run = Run({"pack", "-q", "mod", "--prefix", "x\\mod", "--sha1", "-j", "3"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -161,7 +161,7 @@ TEST_F(PackTest, Sha1AppendsTheTrailerOfLaterArchives) {
   EXPECT_NE(repatched.out.find("SHA-1 matches"), std::string::npos) << repatched.out;
 }
 
-TEST_F(PackTest, RefusalsExitWithOneAndNameThePath) {
+TEST_F(ToolPackTest, RefusalsExitWithOneAndNameThePath) {
   WriteBytes(dir() / "mod" / "a.txt", BytesOf("a"));
   struct Case {
     std::vector<std::string> args;

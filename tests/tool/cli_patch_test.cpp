@@ -8,7 +8,7 @@
 namespace pbo::tooltest {
 namespace {
 
-class PatchTest : public ToolTest {
+class ToolPatchTest : public ToolTest {
  protected:
   void SetUp() override {
     ToolTest::SetUp();
@@ -19,7 +19,7 @@ class PatchTest : public ToolTest {
   bool TempFolderIsEmpty() const { return fs::is_empty(tmp()); }
 };
 
-TEST_F(PatchTest, LaysThePatchOverTheArchiveAndKeepsTheOldOneAsBak) {
+TEST_F(ToolPatchTest, LaysThePatchOverTheArchiveAndKeepsTheOldOneAsBak) {
   ASSERT_EQ(Run({"pack", "-q", "Torvik", "game"}).exitCode, 0);
   const Bytes original = ReadBytes(dir() / "game" / "Torvik.pbo");
   WriteBytes(dir() / "patch" / "Config.CPP", BytesOf("class New {};"));  // other letter case
@@ -37,7 +37,7 @@ TEST_F(PatchTest, LaysThePatchOverTheArchiveAndKeepsTheOldOneAsBak) {
   EXPECT_TRUE(TempFolderIsEmpty());
 }
 
-TEST_F(PatchTest, KeepsHeaderPropertiesOfLaterArchives) {
+TEST_F(ToolPatchTest, KeepsHeaderPropertiesOfLaterArchives) {
   ASSERT_EQ(Run({"pack", "-q", "Torvik", "game", "--prefix", "x\\torvik"}).exitCode, 0);
   WriteBytes(dir() / "patch" / "config.cpp", BytesOf("class New {};"));
   ASSERT_EQ(Run({"patch", "-q", "game/Torvik.pbo", "patch"}).exitCode, 0);
@@ -45,7 +45,7 @@ TEST_F(PatchTest, KeepsHeaderPropertiesOfLaterArchives) {
   EXPECT_NE(list.out.find("property prefix = x\\torvik"), std::string::npos) << list.out;
 }
 
-TEST_F(PatchTest, FailuresLeaveTheArchiveUntouched) {
+TEST_F(ToolPatchTest, FailuresLeaveTheArchiveUntouched) {
   ASSERT_EQ(Run({"pack", "-q", "Torvik", "game"}).exitCode, 0);
   const Bytes original = ReadBytes(dir() / "game" / "Torvik.pbo");
   {

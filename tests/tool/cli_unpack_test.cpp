@@ -30,9 +30,9 @@ ArchiveLayout LaterArchive(bool sha1) {
   return layout;
 }
 
-class UnpackTest : public ToolTest {};
+class ToolUnpackTest : public ToolTest {};
 
-TEST_F(UnpackTest, ListShowsEntriesPropertiesAndSha1AsTableAndJson) {
+TEST_F(ToolUnpackTest, ListShowsEntriesPropertiesAndSha1AsTableAndJson) {
   WriteBytes(dir() / "later.pbo", AssembleArchive(LaterArchive(true)));
   const ToolRun table = Run({"list", "later.pbo"});
   ASSERT_EQ(table.exitCode, 0) << table.err;
@@ -53,7 +53,7 @@ TEST_F(UnpackTest, ListShowsEntriesPropertiesAndSha1AsTableAndJson) {
   EXPECT_NE(json.out.find("\"timeStamp\":1118131750"), std::string::npos) << json.out;
 }
 
-TEST_F(UnpackTest, LaterArchivesUnpackWithAndWithoutSha1) {
+TEST_F(ToolUnpackTest, LaterArchivesUnpackWithAndWithoutSha1) {
   for (const bool sha1 : {false, true}) {
     fs::remove_all(dir() / "out");
     WriteBytes(dir() / "later.pbo", AssembleArchive(LaterArchive(sha1)));
@@ -72,7 +72,7 @@ TEST_F(UnpackTest, LaterArchivesUnpackWithAndWithoutSha1) {
   }
 }
 
-TEST_F(UnpackTest, OnlyAndStdoutSelectEntries) {
+TEST_F(ToolUnpackTest, OnlyAndStdoutSelectEntries) {
   WriteBytes(dir() / "later.pbo", AssembleArchive(LaterArchive(false)));
   const ToolRun only = Run({"unpack", "-q", "later.pbo", "sel", "--only", "data/*"});
   ASSERT_EQ(only.exitCode, 0) << only.err;
@@ -91,7 +91,7 @@ TEST_F(UnpackTest, OnlyAndStdoutSelectEntries) {
   EXPECT_EQ(none.exitCode, 1);
 }
 
-TEST_F(UnpackTest, MissingArchiveFailsNamingIt) {
+TEST_F(ToolUnpackTest, MissingArchiveFailsNamingIt) {
   for (const char* command : {"list", "unpack", "verify"}) {
     const ToolRun run = Run({command, "absent.pbo"});
     EXPECT_EQ(run.exitCode, 1) << command;
@@ -99,7 +99,7 @@ TEST_F(UnpackTest, MissingArchiveFailsNamingIt) {
   }
 }
 
-TEST_F(UnpackTest, RoundTripOfAnAddonFolderThroughToolAndLibrary) {
+TEST_F(ToolUnpackTest, RoundTripOfAnAddonFolderThroughToolAndLibrary) {
   // Modest by default to keep CI short; PBO_TOOL_ROUND_TRIP_MB=50 runs the full size (the
   // benchmark packs 50 MB too).
   const char* megabytes = std::getenv("PBO_TOOL_ROUND_TRIP_MB");

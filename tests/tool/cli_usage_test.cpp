@@ -7,9 +7,9 @@
 namespace pbo::tooltest {
 namespace {
 
-class UsageTest : public ToolTest {};
+class ToolUsageTest : public ToolTest {};
 
-TEST_F(UsageTest, HelpAndVersion) {
+TEST_F(ToolUsageTest, HelpAndVersion) {
   struct Case {
     std::vector<std::string> args;
     std::string shown;
@@ -27,7 +27,7 @@ TEST_F(UsageTest, HelpAndVersion) {
   }
 }
 
-TEST_F(UsageTest, MisuseExitsWithTwoAndOneErrorLine) {
+TEST_F(ToolUsageTest, MisuseExitsWithTwoAndOneErrorLine) {
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"frobnicate"},

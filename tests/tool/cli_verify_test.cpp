@@ -19,7 +19,7 @@ ArchiveLayout GoodLayout() {
   return layout;
 }
 
-class VerifyTest : public ToolTest {
+class ToolVerifyTest : public ToolTest {
  protected:
   ToolRun VerifyBytes(const Bytes& archive) {
     WriteBytes(dir() / "x.pbo", archive);
@@ -27,7 +27,7 @@ class VerifyTest : public ToolTest {
   }
 };
 
-TEST_F(VerifyTest, IntactArchivesPass) {
+TEST_F(ToolVerifyTest, IntactArchivesPass) {
   ArchiveLayout layout = GoodLayout();
   EXPECT_EQ(VerifyBytes(AssembleArchive(layout)).exitCode, 0);
   layout.properties = {{{"prefix", "p"}}};
@@ -38,7 +38,7 @@ TEST_F(VerifyTest, IntactArchivesPass) {
 }
 
 // Each damage, and the words that must name it in the report.
-TEST_F(VerifyTest, EachProblemIsReportedByName) {
+TEST_F(ToolVerifyTest, EachProblemIsReportedByName) {
   struct Case {
     const char* what;
     std::function<void(ArchiveLayout&)> layoutChange;
@@ -82,7 +82,7 @@ TEST_F(VerifyTest, EachProblemIsReportedByName) {
   }
 }
 
-TEST_F(VerifyTest, UnpackWritesNothingOutsideAndReportsEverySkippedEntry) {
+TEST_F(ToolVerifyTest, UnpackWritesNothingOutsideAndReportsEverySkippedEntry) {
   ArchiveLayout layout;
   layout.entries = {StoredEntry("..\\escape.txt", BytesOf("no")),
                     StoredEntry("ok\\..\\..\\escape2.txt", BytesOf("no")),
@@ -104,7 +104,7 @@ TEST_F(VerifyTest, UnpackWritesNothingOutsideAndReportsEverySkippedEntry) {
   EXPECT_EQ(names, (std::vector<std::string>{"out/x/good.txt", "x.pbo"}));
 }
 
-TEST_F(VerifyTest, UnpackNeverWritesThroughLinksAlreadyInTheFolder) {
+TEST_F(ToolVerifyTest, UnpackNeverWritesThroughLinksAlreadyInTheFolder) {
   fs::create_directories(dir() / "outside");
   WriteBytes(dir() / "outside" / "victim.txt", BytesOf("untouched"));
   fs::create_directories(dir() / "out" / "x");
@@ -123,7 +123,7 @@ TEST_F(VerifyTest, UnpackNeverWritesThroughLinksAlreadyInTheFolder) {
   EXPECT_TRUE(ReadBytes(dir() / "out" / "x" / "ok.txt") == BytesOf("yes"));
 }
 
-TEST_F(VerifyTest, DamagedBlocksAreReportedAndTheRestUnpacked) {
+TEST_F(ToolVerifyTest, DamagedBlocksAreReportedAndTheRestUnpacked) {
   const std::vector<std::pair<std::string, std::function<void(RawEntry&)>>> damages = {
       {"its compressed data is damaged",
        [](RawEntry& e) {
@@ -146,7 +146,7 @@ TEST_F(VerifyTest, DamagedBlocksAreReportedAndTheRestUnpacked) {
   }
 }
 
-TEST_F(VerifyTest, TruncatedHeadersFailEveryReadingCommand) {
+TEST_F(ToolVerifyTest, TruncatedHeadersFailEveryReadingCommand) {
   const Bytes whole = AssembleArchive(GoodLayout());
   for (const std::size_t length : {std::size_t{0}, std::size_t{3}, std::size_t{30}}) {
     WriteBytes(dir() / "x.pbo",

@@ -24,7 +24,7 @@ std::string Sha1Hex(std::string_view text) {
       tool::ComputeSha1(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-TEST(Sha1, KnownVectors) {
+TEST(ToolSha1, KnownVectors) {
   EXPECT_EQ(Sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
   EXPECT_EQ(Sha1Hex(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
   EXPECT_EQ(Sha1Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
@@ -32,7 +32,7 @@ TEST(Sha1, KnownVectors) {
   EXPECT_EQ(Sha1Hex(std::string(1000000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
 }
 
-TEST(Sha1, PiecewiseUpdatesEqualOneUpdate) {
+TEST(ToolSha1, PiecewiseUpdatesEqualOneUpdate) {
   // Lengths around the 64-byte block and the 56-byte padding boundary.
   const std::string text(200, 'x');
   for (std::size_t split : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 119u, 199u}) {
@@ -44,7 +44,7 @@ TEST(Sha1, PiecewiseUpdatesEqualOneUpdate) {
   }
 }
 
-TEST(Glob, MatchesLikeWindowsNames) {
+TEST(ToolGlob, MatchesLikeWindowsNames) {
   struct Case {
     const char* pattern;
     const char* path;
@@ -71,9 +71,9 @@ TEST(Glob, MatchesLikeWindowsNames) {
   }
 }
 
-class FolderWalk : public ToolTest {};
+class ToolFolderWalk : public ToolTest {};
 
-TEST_F(FolderWalk, OrderIsThePosixPlatformOrder) {
+TEST_F(ToolFolderWalk, OrderIsThePosixPlatformOrder) {
   // The tool sorts for itself so Windows and Linux agree; the order must be the one the
   // library's packers get from the POSIX platform, or the archives would differ.
   const std::vector<std::string> names = {"b", "A", "_x", "a", "B", "a_b", "ab", "[c", "Z", "~"};
@@ -90,7 +90,7 @@ TEST_F(FolderWalk, OrderIsThePosixPlatformOrder) {
   EXPECT_EQ(toolOrder, platformOrder);
 }
 
-TEST(ArchiveIndex, ReadsPropertiesEntriesAndTrailer) {
+TEST(ToolArchiveIndex, ReadsPropertiesEntriesAndTrailer) {
   ArchiveLayout layout;
   layout.properties = {{{"prefix", "x\\y"}, {"version", "7"}}};
   layout.entries = {StoredEntry("a.txt", BytesOf("abc")),
@@ -110,7 +110,7 @@ TEST(ArchiveIndex, ReadsPropertiesEntriesAndTrailer) {
   }
 }
 
-TEST(ArchiveIndex, CutAtEveryLengthNeverReadsPastTheEnd) {
+TEST(ToolArchiveIndex, CutAtEveryLengthNeverReadsPastTheEnd) {
   ArchiveLayout layout;
   layout.properties = {{{"prefix", "p"}}};
   layout.entries = {StoredEntry("a.txt", BytesOf("abc")),
@@ -131,7 +131,7 @@ TEST(ArchiveIndex, CutAtEveryLengthNeverReadsPastTheEnd) {
   }
 }
 
-TEST(ArchiveIndex, ProductEntryIsSkippedAsTheLibraryDoes) {
+TEST(ToolArchiveIndex, ProductEntryIsSkippedAsTheLibraryDoes) {
   Bytes archive(kProductEntrySize, 0);
   std::copy(kProductTag, kProductTag + kProductTagLength, archive.begin() + kProductTagOffset);
   const Bytes rest = AssembleArchive({{StoredEntry("a.txt", BytesOf("abc"))}, {}, false});
@@ -149,9 +149,9 @@ TEST(ArchiveIndex, ProductEntryIsSkippedAsTheLibraryDoes) {
 namespace pbo::tooltest {
 namespace {
 
-class PipelineTest : public ToolTest {};
+class ToolPipelineTest : public ToolTest {};
 
-TEST_F(PipelineTest, HandsBlocksOnInOrderAndStopsAtTheFirstFailure) {
+TEST_F(ToolPipelineTest, HandsBlocksOnInOrderAndStopsAtTheFirstFailure) {
   std::vector<tool::BlockJob> jobs;
   for (int i = 0; i < 24; ++i) {
     const fs::path path = dir() / ("f" + std::to_string(i));
@@ -193,7 +193,7 @@ TEST_F(PipelineTest, HandsBlocksOnInOrderAndStopsAtTheFirstFailure) {
   }
 }
 
-TEST_F(PipelineTest, AFailedPackPutsThePreviousArchiveBack) {
+TEST_F(ToolPipelineTest, AFailedPackPutsThePreviousArchiveBack) {
   WriteBytes(dir() / "a.txt", BytesOf("aaaa"));
   WriteBytes(dir() / "b.txt", BytesOf("bbbb"));
   const fs::path archive = dir() / "out.pbo";
