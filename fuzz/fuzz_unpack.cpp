@@ -64,22 +64,31 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
   return tree;
 }
 
-// The fuzzing process's scratch folder, made once, emptied between inputs.
-const fs::path& Scratch() {
-  static const fs::path scratch = [] {
+// A fresh folder for one input, removed with everything in it when the input is done.
+class CaseFolder {
+ public:
+  CaseFolder() {
     std::string pattern = (fs::temp_directory_path() / "pbo-fuzz-unpack-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
-    return fs::path(pattern);
-  }();
-  return scratch;
-}
+    path_ = pattern;
+  }
+  ~CaseFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  CaseFolder(const CaseFolder&) = delete;
+  CaseFolder& operator=(const CaseFolder&) = delete;
+  const fs::path& path() const noexcept { return path_; }
+
+ private:
+  fs::path path_;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fs::path root = Scratch() / "case";
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
+  const CaseFolder folder;
+  const fs::path& root = folder.path();
   fs::create_directories(root / "in");
   fs::create_directories(root / "dest");
   fs::create_directories(root / "neighbour/sub");
