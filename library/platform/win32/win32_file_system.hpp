@@ -1,0 +1,36 @@
+#pragma once
+// The platform's files, folders, enumeration, file times and time zone over the Win32
+// ANSI calls. Paths go to the system exactly as given: nothing here cuts, normalises or
+// resolves them. Links (symbolic links, junctions, other reparse points) are reported as
+// such and removed as themselves; nothing here walks through one.
+
+#include "platform.hpp"
+
+namespace pbo::win32 {
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  bool FileExists(const std::string& path) override;
+  bool FolderExists(const std::string& path) override;
+  bool IsLink(const std::string& path) override;
+
+  IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& content) override;
+  IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
+                          std::size_t size) override;
+  IoResult CreateOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) override;
+
+  IoResult MakeFolders(const std::string& path) override;
+  IoResult ListFolder(const std::string& path, std::vector<FolderItem>& items) override;
+
+  IoResult RemoveFile(const std::string& path) override;
+  IoResult RemoveEmptyFolder(const std::string& path) override;
+  IoResult RemoveLink(const std::string& path) override;
+  IoResult RenameFile(const std::string& from, const std::string& to) override;
+  IoResult SetLastWriteTime(const std::string& path, FileTime time) override;
+
+  std::int32_t TimeZoneBiasMinutes() override;
+  bool UtcToLocal(FileTime utc, LocalTime& local) override;
+  bool LocalToUtc(const LocalTime& local, FileTime& utc) override;
+};
+
+}  // namespace pbo::win32
