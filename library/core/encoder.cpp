@@ -41,11 +41,12 @@ static_assert(std::endian::native == std::endian::little,
 namespace pbo {
 namespace {
 
-// Key lengths of the chain levels, shortest first: the shortest is the least usable
-// match length, the longest the greatest one.
-constexpr std::array<int, 4> kLevelLengths = {3, 6, 10, 18};
+// Key lengths of the chain levels, shortest first. The shortest is the least usable
+// match length, so every candidate worth having is on some chain. The longest need not
+// be the greatest match length: a full-length candidate is on every chain.
+constexpr std::array<int, 3> kLevelLengths = {3, 4, 8};
 constexpr int kLevelCount = static_cast<int>(kLevelLengths.size());
-static_assert(kLevelLengths.front() == kMinMatch && kLevelLengths.back() == kMaxMatch);
+static_assert(kLevelLengths.front() == kMinMatch && kLevelLengths.back() <= kMaxMatch);
 
 constexpr int kHashBits = 11;
 constexpr std::size_t kBuckets = std::size_t{1} << kHashBits;
@@ -256,7 +257,8 @@ struct MatchFinder::Index {
     int known = HighestLevelWithin(found.length);  // highest level known to be within K
     int failed = top + 1;                          // lowest level known to be above K
     if (known < top) {
-      // Repetitive content often has a full match: try the longest level next.
+      // Repetitive content often has a full match: try the longest level next (the
+      // longest whose key fits in the look-ahead).
       found = Probe(top, p, n, w);
       if (found.length == n) return found;
       if (found.length != 0) {
