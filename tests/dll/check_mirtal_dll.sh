@@ -40,7 +40,8 @@ if [ "$exports" != "$expected" ]; then
 fi
 # Nothing may be exported by ordinal alone either.
 count=$(awk '/^[[:space:]]+Export Address Table[[:space:]]+[0-9a-fA-F]+$/ {print $4; exit}' <<<"$headers")
-[ -n "$count" ] && [ "$((16#$count))" = "4" ] || problem "the export address table has $count entries, not 4"
+count=$((16#${count:-0}))
+[ "$count" = "4" ] || problem "the export address table has $count entries, not 4"
 
 # --- the callee removes the arguments ------------------------------------------------
 image_base=$(awk '$1 == "ImageBase" {print $2; exit}' <<<"$headers")
