@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,10 @@ class RunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    work_ = std::string(kWorkRoot) + "\\" + info->name();
+    // Parameterised tests have a "/" in their names.
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    work_ = std::string(kWorkRoot) + "\\" + name;
     RemoveTree(work_);
     MakeFolders(work_ + "\\addons");
     RemoveTree(TempFolder() + "extract");
@@ -370,6 +374,75 @@ TEST_F(RunnerTest, InformationOpenedDuringUnpackLetsTheRunFinish) {
   ASSERT_TRUE(runner.WaitForStatus(kDone));
   EXPECT_FALSE(IsWindow(info));
   EXPECT_EQ(ArchiveContent(Archive()), PatchedSample());
+  ExpectClosesWithZero(runner);
+}
+
+// Failures of the unpack step, each made while the runner is held just before it: the
+// binding's or the library's box, then the box with code 2; nothing changes on disk.
+struct UnpackFailure {
+  const char* Name;
+  void (*Break)(const std::string& archive);
+  const char* FirstCaption;
+  const char* FirstTextStart;
+};
+
+class UnpackStepFails : public RunnerTest, public ::testing::WithParamInterface<UnpackFailure> {};
+
+TEST_P(UnpackStepFails, WithTheBoxOfCodeTwo) {
+  const UnpackFailure& failure = GetParam();
+  RunnerProcess runner(Options(kUnpacking));
+  ASSERT_TRUE(runner.Started());
+  runner.Press(kApply);
+  ASSERT_TRUE(runner.ChooseFile(Archive()));
+  ASSERT_TRUE(runner.WaitUntilHeld());
+  failure.Break(Archive());
+  runner.Resume();
+  ExpectBox(runner, failure.FirstCaption, failure.FirstTextStart, true);
+  ExpectBox(runner, "Error", ErrorText(2));
+  ASSERT_TRUE(runner.WaitForStatus(kDone));
+
+  EXPECT_EQ(runner.StatusLog(),
+            (std::vector<std::string>{kExtracting, kUnpacking, kDeleting, kDone}));
+  EXPECT_FALSE(FileExists(Backup()));
+  ExpectTemporaryFoldersGone();
+  ExpectClosesWithZero(runner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnpackStepFails,
+    ::testing::Values(
+        UnpackFailure{"LibraryFileMissing",
+                      [](const std::string&) { DeleteFileA(SystemLibraryPath().c_str()); }, "Error",
+                      "DLL not found : mirtal.dll"},
+        // A library without the export: the spy, which is a library of ours too.
+        UnpackFailure{"ExportMissing",
+                      [](const std::string&) {
+                        CopyFileA((ProgramFolder() + "runner_status_spy.dll").c_str(),
+                                  SystemLibraryPath().c_str(), FALSE);
+                      },
+                      "Error", "Function not found : _DecompressPbo"},
+        UnpackFailure{"ArchiveGone",
+                      [](const std::string& archive) { DeleteFileA(archive.c_str()); },
+                      "Error has occured", "File does not exists: "}),
+    [](const ::testing::TestParamInfo<UnpackFailure>& param) { return param.param.Name; });
+
+TEST_F(RunnerTest, FailedCopyShowsCodeThreeAndClearsThePackSource) {
+  RunnerProcess runner(Options(kCopying));
+  ASSERT_TRUE(runner.Started());
+  runner.Press(kApply);
+  ASSERT_TRUE(runner.ChooseFile(Archive()));
+  ASSERT_TRUE(runner.WaitUntilHeld());
+  ASSERT_TRUE(FolderExists(TempFolder() + "unpack\\" + kTargetBase));
+  RemoveTree(TempFolder() + "extract\\" + kTargetBase);  // nothing left to copy
+  runner.Resume();
+  ExpectBox(runner, "Error", ErrorText(3));
+  ASSERT_TRUE(runner.WaitForStatus(kDone));
+
+  EXPECT_EQ(runner.StatusLog(),
+            (std::vector<std::string>{kExtracting, kUnpacking, kCopying, kDeleting, kDone}));
+  EXPECT_EQ(ReadWholeFile(Archive()), original_);
+  EXPECT_FALSE(FileExists(Backup()));
+  ExpectTemporaryFoldersGone();
   ExpectClosesWithZero(runner);
 }
 
