@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,11 @@ struct ExampleCase {
   std::string expected;  // hex bytes of the whole block
 };
 
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const ExampleCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class EncoderExample : public testing::TestWithParam<ExampleCase> {};
 
 TEST_P(EncoderExample, GivesTheExactBlock) {
@@ -101,6 +107,10 @@ struct ProgressCase {
   Bytes content;
   std::vector<std::int32_t> expected;
 };
+
+void PrintTo(const ProgressCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EncoderProgress : public testing::TestWithParam<ProgressCase> {};
 
