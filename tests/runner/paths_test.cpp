@@ -16,25 +16,23 @@ struct PathCase {
   const char* Base;
 };
 
-class PathParts : public ::testing::TestWithParam<PathCase> {};
-
-TEST_P(PathParts, SplitAtTheLastBackslashOrColon) {
-  const PathCase& c = GetParam();
-  EXPECT_EQ(FolderPartOf(c.Path), c.Folder);
-  EXPECT_EQ(FileNamePartOf(c.Path), c.FileName);
-  EXPECT_EQ(BaseNameOf(c.Path), c.Base);
+TEST(PathParts, SplitAtTheLastBackslashOrColon) {
+  const PathCase cases[] = {
+      {"Torvik.pbo", "", "Torvik.pbo", "Torvik"},
+      {"C:\\Game\\AddOns\\Torvik.pbo", "C:\\Game\\AddOns\\", "Torvik.pbo",
+       "C:\\Game\\AddOns\\Torvik"},
+      {"C:Torvik.pbo", "C:", "Torvik.pbo", "C:Torvik"},
+      // A dot in a folder name is no extension of the file.
+      {"C:\\v1.2\\Torvik", "C:\\v1.2\\", "Torvik", "C:\\v1.2\\Torvik"},
+      {"a.b.pbo", "", "a.b.pbo", "a.b"},
+      {"C:\\Game\\", "C:\\Game\\", "", "C:\\Game\\"},
+  };
+  for (const PathCase& c : cases) {
+    EXPECT_EQ(FolderPartOf(c.Path), c.Folder) << c.Path;
+    EXPECT_EQ(FileNamePartOf(c.Path), c.FileName) << c.Path;
+    EXPECT_EQ(BaseNameOf(c.Path), c.Base) << c.Path;
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PathParts,
-    ::testing::Values(PathCase{"Torvik.pbo", "", "Torvik.pbo", "Torvik"},
-                      PathCase{"C:\\Game\\AddOns\\Torvik.pbo", "C:\\Game\\AddOns\\", "Torvik.pbo",
-                               "C:\\Game\\AddOns\\Torvik"},
-                      PathCase{"C:Torvik.pbo", "C:", "Torvik.pbo", "C:Torvik"},
-                      // A dot in a folder name is no extension of the file.
-                      PathCase{"C:\\v1.2\\Torvik", "C:\\v1.2\\", "Torvik", "C:\\v1.2\\Torvik"},
-                      PathCase{"a.b.pbo", "", "a.b.pbo", "a.b"},
-                      PathCase{"C:\\Game\\", "C:\\Game\\", "", "C:\\Game\\"}));
 
 TEST(Filter, IsTheNameTwiceClosedByADoubleNul) {
   EXPECT_EQ(BuildFilter("Torvik.pbo"), std::string("Torvik.pbo\0Torvik.pbo\0\0", 23));
