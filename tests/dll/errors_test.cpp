@@ -49,6 +49,34 @@ TEST_F(Errors, PackersRefuseMissingFoldersAndChangeNothing) {
   EXPECT_FALSE(Exists(scratch / "nothing.pbo"));
 }
 
+// A path longer than 255 characters would be cut, and a cut path can name another,
+// existing place: it is refused with a box naming it, and nothing on disk changes.
+TEST_F(Errors, PathsLongerThan255CharactersAreRefused) {
+  PutFile(scratch / "mod\\a.txt", "abc");
+  ASSERT_TRUE(Call(dll.pack, scratch / "mod", ""));
+  const std::string longFolder = scratch / std::string(300 - scratch.path().size() - 1, 'd');
+  ASSERT_EQ(longFolder.size(), 300u);
+  const auto before = SnapshotFiles(scratch.path());
+  const struct {
+    const char* name;
+    WorkingExport MirtalLibrary::*function;
+    std::string source;
+    std::string destination;
+    std::string named;
+  } kCases[] = {
+      {"_DecompressPbo", &MirtalLibrary::decompress, scratch / "mod.pbo", longFolder, longFolder},
+      {"_PackPbo", &MirtalLibrary::pack, longFolder, "", longFolder},
+      {"_CompressPbo", &MirtalLibrary::compress, scratch / "mod", longFolder, longFolder},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    host.ClearRecords();
+    EXPECT_FALSE(Call(dll.*c.function, c.source, c.destination));
+    ExpectOneBox("Path is longer than 255 characters: \r\n" + c.named);
+    EXPECT_EQ(SnapshotFiles(scratch.path()), before);
+  }
+}
+
 TEST_F(Errors, ArchiveThatCannotBeCreatedIsReported) {
   PutFile(scratch / "mod\\a.txt", "abc");
   // A folder of the archive's name: the archive file cannot be created there.

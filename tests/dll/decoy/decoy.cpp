@@ -6,9 +6,19 @@ extern "C" {
 
 int decoyCalls = 0;  // state kept between calls
 
-bool PackPbo(void*, const char*, const char*, void*, void*) { return ++decoyCalls > 0; }
-bool CompressPbo(void*, const char*, const char*, void*, void*) { return ++decoyCalls > 0; }
-bool DecompressPbo(void*, const char*, const char*, void*, void*) { return ++decoyCalls > 0; }
-const char* GetInfoDll() { return "decoy"; }
-int Extra() { return decoyCalls; }
+bool PackPbo(void*, const char*, const char*, void*, void*) {
+  return ++decoyCalls > 0;
+}
+bool CompressPbo(void*, const char*, const char*, void*, void*) {
+  return ++decoyCalls > 0;
+}
+bool DecompressPbo(void*, const char*, const char*, void*, void*) {
+  return ++decoyCalls > 0;
+}
+const char* GetInfoDll() {
+  return "decoy";
+}
+int Extra() {
+  return decoyCalls;
+}
 }
