@@ -80,16 +80,22 @@ TEST_F(Reporting, StoredPackShowsReadEntriesThenOneStepPerFile) {
 }
 
 TEST_F(Reporting, CompressedEntriesReportAtEveryThousandBytesBothWays) {
-  PutFile(scratch / "mod\\only.bin", UnmatchableBytes(2000));
+  const std::string content = UnmatchableBytes(2000);
+  PutFile(scratch / "mod\\only.bin", content);
   ASSERT_TRUE(Call(dll.compress, scratch / "mod", ""));
   EXPECT_EQ(host.labelTexts(), (Texts{"read entries", "50 %", "100 %", "100 %"}));
   EXPECT_EQ(Positions(host.barMessages()), (std::vector<int>{0, 500, 1000, 1000}));
+  // Nothing matched: 250 groups of a flag byte and eight literals, then the checksum.
+  const auto records = ReadRecords(GetFile(scratch / "mod.pbo").value_or(""));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].unpackedSize, 2000);
+  EXPECT_EQ(records[0].dataSize, 250 + 2000 + 4);
 
   host.ClearRecords();
   ASSERT_TRUE(Call(dll.decompress, scratch / "mod.pbo", scratch / "out"));
   EXPECT_EQ(host.labelTexts(),
             (Texts{"load file", "read entries", "0 %", "50 %", "100 %", "100 %"}));
-  EXPECT_EQ(GetFile(scratch / "out\\mod\\only.bin"), UnmatchableBytes(2000));
+  EXPECT_EQ(GetFile(scratch / "out\\mod\\only.bin"), content);
 }
 
 TEST_F(Reporting, EmptyFolderLeavesReadEntriesAndTheBarAtZero) {
