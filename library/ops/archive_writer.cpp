@@ -44,11 +44,10 @@ bool ArchiveWriter::Open() {
     if (fs_.FileExists(backupPath_) && !MoveAside(backupPath_, olderBackupPath_)) {
       return Fail(FailureText("Cannot move the older backup aside", backupPath_));
     }
-    const IoResult renamed = fs_.RenameFile(path_, backupPath_);
-    if (!renamed) {
-      return Fail(FailureText("Cannot keep the previous archive under the name", backupPath_,
-                              renamed.reason));
-    }
+    // A previous archive that cannot be renamed is almost always held open by another
+    // program, which would make creating the new archive fail too; writing over it
+    // without its backup would lose it. Either way the user is told it cannot be created.
+    if (!fs_.RenameFile(path_, backupPath_)) return Fail(CannotCreateText(path_));
     previousMoved_ = true;
   }
   if (!fs_.CreateOutputFile(path_, file_)) {

@@ -99,11 +99,8 @@ TEST_F(Errors, PreviousArchiveHeldOpenStaysIntact) {
     for (const PackerCase& packer : kPackers) {
       SCOPED_TRACE(packer.name);
       EXPECT_FALSE(Call(dll.*packer.function, scratch / "mod", ""));
-      ASSERT_EQ(boxes.boxes().size(), 1u);
-      EXPECT_EQ(boxes.boxes()[0].caption, kCaption);
-      EXPECT_NE(boxes.boxes()[0].text.find(scratch / "mod.pbo"), std::string::npos)
-          << boxes.boxes()[0].text;
-      boxes.Clear();
+      ExpectOneBox("Cann't create file: \r\n" + (scratch / "mod.pbo") +
+                   "\r\nFile can be opened by other process.");
       EXPECT_FALSE(Exists(scratch / "mod.pbo.bak"));
     }
   }
