@@ -16,6 +16,8 @@ endif()
 if(WIN32)
   # The library travels alone inside the runner: neither file may need a MinGW runtime DLL.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # The shipping build carries no debug information: the library travels inside the runner.
+  add_link_options($<$<CONFIG:Release>:-s>)
 endif()
 
 # Registers a GoogleTest program. Natively every case becomes its own CTest test; under
