@@ -324,4 +324,50 @@ bool TakeScreenshot(const std::string& unixPath) {
       20000);
 }
 
+int FirstRowOfColour(HWND window, COLORREF colour) {
+  RECT client{};
+  if (!GetClientRect(window, &client)) return -1;
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  const int width = client.right;
+  const int height = client.bottom;
+  if (width <= 0 || height <= 0) return -1;
+
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  int found = -1;
+  if (bitmap != nullptr && bits != nullptr) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    // A 32-bit DIB holds blue, green, red from the low byte up.
+    const std::uint32_t wanted = (static_cast<std::uint32_t>(GetRValue(colour)) << 16) |
+                                 (static_cast<std::uint32_t>(GetGValue(colour)) << 8) |
+                                 GetBValue(colour);
+    for (int row = 0; row < height && found < 0; ++row) {
+      for (int column = 0; column < width; ++column) {
+        if ((pixels[row * width + column] & 0xFFFFFFu) == wanted) {
+          found = row;
+          break;
+        }
+      }
+    }
+    SelectObject(memory, old);
+  }
+  if (bitmap != nullptr) DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return found;
+}
+
 }  // namespace driver

@@ -88,4 +88,9 @@ std::string ProgramFolder();
 // program) to `unixPath`. False when no picture was written.
 bool TakeScreenshot(const std::string& unixPath);
 
+// The first row, from the top of `window`'s client area, in which the screen shows a pixel
+// of exactly `colour`; -1 when there is none. Reads the screen, so it sees what a person
+// sees of another process's window.
+int FirstRowOfColour(HWND window, COLORREF colour);
+
 }  // namespace driver

@@ -363,7 +363,19 @@ TEST_F(RunnerTest, InformationOpenedDuringUnpackLetsTheRunFinish) {
   char link[256] = {};
   GetWindowTextA(GetDlgItem(info, 4002), link, sizeof(link));
   EXPECT_STRNE(link, "");
-  TakeScreenshot(std::string(kShotFolder) + "/information-window.png");
+  // The description is painted green on black and rises: two moments, two pictures, and
+  // the text's top row higher in the second.
+  int firstRow = -1;
+  for (int tries = 0; tries < 200 && firstRow <= 0; ++tries) {
+    Sleep(100);
+    firstRow = FirstRowOfColour(scroller, RGB(0, 255, 0));
+  }
+  ASSERT_GT(firstRow, 0) << "no green text appeared in the scrolling panel";
+  TakeScreenshot(std::string(kShotFolder) + "/information-window-1.png");
+  Sleep(600);
+  const int secondRow = FirstRowOfColour(scroller, RGB(0, 255, 0));
+  TakeScreenshot(std::string(kShotFolder) + "/information-window-2.png");
+  EXPECT_NE(secondRow, firstRow) << "the text did not move";
 
   // Escape leaves it open; OK closes it, and the held run goes on.
   PostMessageA(GetDlgItem(info, 4001), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
