@@ -11,8 +11,9 @@
 #include "decoder.hpp"
 
 // The match finder keeps, for a few key lengths m ("levels"), hash chains over the
-// positions of the window: a head table per level and a ring of 4096 back links, so its
-// memory does not depend on the content's size. A candidate s whose agreement k(s) with
+// positions of the window: a head table per level and a ring of 4096 links to the
+// previous position of the same bucket, so its memory does not depend on the content's
+// size. A candidate s whose agreement k(s) with
 // the look-ahead is at least m has the same m-byte key as the current position, so it is
 // on the level-m chain of that key (with whatever else shares the hash bucket).
 //
@@ -27,9 +28,18 @@
 //  - probes of the shortest level, then the longest, then upwards from the highest
 //    level within the lower bound, fix the highest level whose length is within K;
 //  - that level's chain holds every candidate with K: walking all of it nearest first
-//    with "equal replaces" gives the farthest one.
+//    with "equal replaces" gives the farthest one. When the 8-byte level found nothing,
+//    every agreement ends inside the first word and the walk compares one word per step;
+//  - when K is exactly the shortest length (the 4-byte level found nothing), the answer
+//    is the oldest position of the window on the 3-byte chain whose key agrees. The walks
+//    of that chain leave forward links behind, so later searches of the same bucket
+//    start from the oldest end and stop at the first agreeing position.
 // The spaces before the content (negative positions) are farther than every real
 // candidate; they are checked afterwards, continuing the rule's scan order.
+//
+// Nearly every search has its 24 look-ahead bytes inside the content; it runs with
+// n = 18 as a constant, the look-ahead preloaded as three words, and every level's hash
+// a constant expression. The last positions of the content take a byte-wise path.
 //
 // The level lengths trade the work of indexing every position on every level against
 // the length of the chains walked; these were chosen by measurement on text, binary,
@@ -48,13 +58,14 @@ constexpr std::array<int, 3> kLevelLengths = {3, 4, 8};
 constexpr int kLevelCount = static_cast<int>(kLevelLengths.size());
 static_assert(kLevelLengths.front() == kMinMatch && kLevelLengths.back() <= kMaxMatch);
 
-constexpr int kHashBits = 11;
+constexpr int kHashBits = 12;
 constexpr std::size_t kBuckets = std::size_t{1} << kHashBits;
 // The ring holds the links of the last kRingSize positions; the window (4095 positions)
 // fits, so a link read for a position inside the window was never overwritten.
 constexpr std::size_t kRingSize = 4096;
 constexpr std::size_t kRingMask = kRingSize - 1;
 static_assert(kRingSize > static_cast<std::size_t>(kWindowSize));
+static_assert(kMaxMatch > 16 && kMaxMatch <= 24, "an agreement spans three words");
 
 // Lies below every window start (p - 4095 >= -4095), so a chain walk stops on it.
 constexpr std::int32_t kNoPosition = std::numeric_limits<std::int32_t>::min();
@@ -105,29 +116,47 @@ inline std::uint32_t HashKey(int m, const Words& w) noexcept {
 }
 
 // One chain level: the newest position of every bucket, and for every position of the
-// window the distance back to the previous position of its bucket (0 when that one lies
-// more than a window back: it can never be a candidate again).
+// window the previous position of its bucket. Whole positions rather than distances: a
+// link to a position that has left the window (or to kNoPosition) ends a walk by itself.
 struct Level {
   std::array<std::int32_t, kBuckets> head;
-  std::array<std::uint16_t, kRingSize> back;
+  std::array<std::int32_t, kRingSize> previous;
 };
 
-// The position before `cur` on its chain, or kNoPosition.
 inline std::int32_t Previous(const Level& level, std::int32_t cur) noexcept {
-  const std::uint16_t back = level.back[static_cast<std::size_t>(cur) & kRingMask];
-  return back == 0 ? kNoPosition : cur - back;
+  return level.previous[static_cast<std::size_t>(cur) & kRingMask];
 }
 
 }  // namespace
+
+// Forward links along the shortest level's chains, written by the searches that walk a
+// chain (never by indexing, which must stay cheap), so a later search of the same bucket
+// can start from the oldest position in its window. Per bucket: a linked segment of its
+// chain, from `first` (at or before the oldest position of the last searched window) to
+// `last` (the newest position when it was linked); for every position of a segment, the
+// distance to the next one. The ring slot of position x is written only for x, until
+// x + kForwardSize is indexed; a segment is usable while that has not happened to its
+// first position.
+constexpr std::size_t kForwardSize = 8192;
+constexpr std::size_t kForwardMask = kForwardSize - 1;
+static_assert(kForwardSize <= 65536 && kForwardSize > static_cast<std::size_t>(kWindowSize));
+struct ForwardSegments {
+  std::array<std::int32_t, kBuckets> first;
+  std::array<std::int32_t, kBuckets> last;
+  std::array<std::uint16_t, kForwardSize> next;
+};
 
 struct MatchFinder::Index {
   const std::uint8_t* content;
   std::size_t size;
   std::size_t next = 0;  // positions below this are on the chains (or out of every window)
   std::array<Level, kLevelCount> levels;
+  ForwardSegments forward;
 
   Index(const std::uint8_t* c, std::size_t s) : content(c), size(s) {
     for (Level& level : levels) level.head.fill(kNoPosition);
+    forward.first.fill(kNoPosition);
+    forward.last.fill(kNoPosition);
   }
 
   // Puts position q on level L's chain. kChecked: the key might run past the end (a key
@@ -138,8 +167,7 @@ struct MatchFinder::Index {
     if (kChecked && q + m > size) return;
     Level& level = levels[L];
     const std::uint32_t h = HashKey(m, w);
-    const std::int64_t distance = static_cast<std::int64_t>(q) - level.head[h];
-    level.back[q & kRingMask] = static_cast<std::uint16_t>(distance <= kWindowSize ? distance : 0);
+    level.previous[q & kRingMask] = level.head[h];
     level.head[h] = static_cast<std::int32_t>(q);
   }
 
@@ -150,8 +178,22 @@ struct MatchFinder::Index {
 
   // Puts the positions of the window of p on the chains. Positions more than a window
   // before p are never candidates again and are skipped.
+  // kWhole: the kWordSpan bytes from p - 1 lie inside the content, so every key of the
+  // positions before p loads directly (the search at p can usually add just p - 1, and
+  // this form stays small enough to inline).
+  template <bool kWhole>
   void CatchUp(std::size_t p) noexcept {
     constexpr auto kAllLevels = std::make_index_sequence<kLevelCount>{};
+    if constexpr (kWhole) {
+      std::size_t q = next;
+      if (q + static_cast<std::size_t>(kWindowSize) < p) q = p - kWindowSize;
+      for (; q < p; ++q) {
+        const std::uint8_t* at = content + q;
+        InsertAll<false>(q, Words{Load64(at), Load64(at + 8), Load64(at + 16)}, kAllLevels);
+      }
+      next = std::max(next, p);
+      return;
+    }
     std::size_t q = next;
     if (p > static_cast<std::size_t>(kWindowSize) && q < p - kWindowSize) q = p - kWindowSize;
     // Up to here every key lies wholly inside the content and the words load directly.
@@ -165,20 +207,26 @@ struct MatchFinder::Index {
   }
 
   // Agreement of candidate s (>= 0, < p) with the look-ahead at p, at most n bytes. The
-  // candidate's bytes may run into the look-ahead; both are content bytes.
-  int Agreement(std::size_t s, std::size_t p, int n) const noexcept {
+  // candidate's bytes may run into the look-ahead; both are content bytes. kWhole: n is
+  // kMaxMatch and the kWordSpan bytes from p lie inside the content, so `w` holds the
+  // look-ahead and the candidate's words (s + kWordSpan <= p - 1 + kWordSpan) load
+  // directly.
+  template <bool kWhole>
+  int Agreement(std::size_t s, std::size_t p, int n, const Words& w) const noexcept {
     const std::uint8_t* a = content + s;
-    const std::uint8_t* b = content + p;
-    if (p + kWordSpan <= size) {
-      for (int i = 0; i < n; i += 8) {
-        const std::uint64_t diff = Load64(a + i) ^ Load64(b + i);
-        if (diff != 0) return std::min(n, i + std::countr_zero(diff) / 8);
-      }
-      return n;
+    if constexpr (kWhole) {
+      std::uint64_t x = Load64(a) ^ w.w0;
+      if (x != 0) return std::countr_zero(x) / 8;
+      x = Load64(a + 8) ^ w.w1;
+      if (x != 0) return 8 + std::countr_zero(x) / 8;
+      x = (Load64(a + 16) ^ w.w2) & LowBytes(kMaxMatch - 16);
+      return x != 0 ? 16 + std::countr_zero(x) / 8 : kMaxMatch;
+    } else {
+      const std::uint8_t* b = content + p;
+      int k = 0;
+      while (k < n && a[k] == b[k]) ++k;
+      return k;
     }
-    int k = 0;
-    while (k < n && a[k] == b[k]) ++k;
-    return k;
   }
 
   // Agreement of a position before the content (s in [-18, -1]): spaces up to position
@@ -210,30 +258,116 @@ struct MatchFinder::Index {
 
   // The nearest candidate on the level's chain of p that agrees for at least the level's
   // key length; length 0 when the window holds none.
-  Match Probe(int level, std::size_t p, int n, const Words& w) const noexcept {
-    const int m = kLevelLengths[static_cast<std::size_t>(level)];
-    const Level& chains = levels[static_cast<std::size_t>(level)];
+  template <bool kWhole, int L>
+  Match ProbeLevel(std::size_t p, int n, const Words& w) const noexcept {
+    constexpr int m = kLevelLengths[L];
+    const Level& chains = levels[L];
     const std::int64_t lowest = static_cast<std::int64_t>(p) - kWindowSize;
-    for (std::int32_t cur = Head(level, w); cur >= lowest; cur = Previous(chains, cur)) {
-      const int k = Agreement(static_cast<std::size_t>(cur), p, n);
+    for (std::int32_t cur = chains.head[HashKey(m, w)]; cur >= lowest;
+         cur = Previous(chains, cur)) {
+      const int k = Agreement<kWhole>(static_cast<std::size_t>(cur), p, n, w);
       if (k >= m) return {cur, k};
     }
     return {};
   }
 
+  // ProbeLevel for a level known only at run time (each level's key length and hash are
+  // then constants).
+  template <bool kWhole, int L = 0>
+  Match Probe(int level, std::size_t p, int n, const Words& w) const noexcept {
+    if constexpr (L + 1 < kLevelCount) {
+      if (level != L) return Probe<kWhole, L + 1>(level, p, n, w);
+    }
+    return ProbeLevel<kWhole, L>(p, n, w);
+  }
+
   // Walks the whole chain of p on a level that holds every candidate reaching the
   // greatest agreement: the nearest full-length candidate, or else the farthest one with
   // the greatest agreement ("equal replaces", nearest first).
+  template <bool kWhole>
   Match WalkAll(int level, std::size_t p, int n, const Words& w) const noexcept {
     const Level& chains = levels[static_cast<std::size_t>(level)];
     const std::int64_t lowest = static_cast<std::int64_t>(p) - kWindowSize;
     Match best;
     for (std::int32_t cur = Head(level, w); cur >= lowest; cur = Previous(chains, cur)) {
-      const int k = Agreement(static_cast<std::size_t>(cur), p, n);
+      const int k = Agreement<kWhole>(static_cast<std::size_t>(cur), p, n, w);
       if (k == n) return {cur, n};
       if (k >= best.length) best = {cur, k};
     }
     return best;
+  }
+
+  // WalkAll on the shortest level when no candidate agrees for more than its length (the
+  // next level found none), with n = kMaxMatch: the farthest candidate whose key agrees.
+  // The bucket's segment is scanned forward from the oldest position of the window; the
+  // positions indexed after the segment are walked backward and linked onto it.
+  Match OldestOnShortest(std::size_t p, const Words& w) noexcept {
+    constexpr int m = kLevelLengths[0];
+    constexpr std::uint64_t kKey = LowBytes(m);
+    const std::uint32_t h = HashKey(m, w);
+    const std::int32_t lowest = static_cast<std::int32_t>(p) - kWindowSize;
+    std::int32_t& first = forward.first[h];
+    std::int32_t& last = forward.last[h];
+    const auto agrees = [&](std::int32_t s) { return ((Load64(content + s) ^ w.w0) & kKey) == 0; };
+    const auto step = [&](std::int32_t s) {
+      return forward.next[static_cast<std::size_t>(s) & kForwardMask];
+    };
+
+    // The segment's part inside the window, oldest first.
+    std::int32_t linkedEnd = kNoPosition;  // the newest linked position, if in the window
+    if (first != kNoPosition &&
+        static_cast<std::int64_t>(first) + static_cast<std::int64_t>(kForwardSize) >=
+            static_cast<std::int64_t>(next)) {
+      std::int32_t cur = first;
+      while (cur < lowest && cur != last) cur += step(cur);
+      if (cur >= lowest) {
+        first = cur;
+        for (;; cur += step(cur)) {
+          if (agrees(cur)) return {cur, m};
+          if (cur == last) break;
+        }
+        linkedEnd = last;
+      }
+    }
+
+    // The positions after the segment (or the whole window's chain), newest first: the
+    // oldest that agrees is the answer; each is linked to the one walked before it.
+    const Level& chains = levels[0];
+    const std::int32_t head = chains.head[h];
+    Match best;
+    std::int32_t newer = kNoPosition;
+    std::int32_t cur = head;
+    for (; cur >= lowest && cur != linkedEnd; cur = Previous(chains, cur)) {
+      if (agrees(cur)) best = {cur, m};
+      forward.next[static_cast<std::size_t>(cur) & kForwardMask] =
+          static_cast<std::uint16_t>(newer == kNoPosition ? 0 : newer - cur);
+      newer = cur;
+    }
+    if (linkedEnd == kNoPosition) {
+      first = newer;  // the oldest position of the window on the chain
+    } else if (newer != kNoPosition) {
+      forward.next[static_cast<std::size_t>(linkedEnd) & kForwardMask] =
+          static_cast<std::uint16_t>(newer - linkedEnd);
+    }
+    last = head;
+    return best;
+  }
+
+  // WalkAll when no candidate agrees for 8 bytes or more (a level of at most that length
+  // found none), with n = kMaxMatch: every agreement ends inside the first word.
+  Match WalkShort(int level, std::size_t p, const Words& w) const noexcept {
+    const Level& chains = levels[static_cast<std::size_t>(level)];
+    const std::int64_t lowest = static_cast<std::int64_t>(p) - kWindowSize;
+    int bestLength = 0;
+    std::int32_t bestSource = 0;
+    for (std::int32_t cur = Head(level, w); cur >= lowest; cur = Previous(chains, cur)) {
+      const int k = std::countr_zero(Load64(content + cur) ^ w.w0) / 8;
+      if (k >= bestLength) {
+        bestLength = k;
+        bestSource = cur;
+      }
+    }
+    return {bestSource, bestLength};
   }
 
   // The answer among the real candidates: the nearest full match, else the farthest with
@@ -244,13 +378,15 @@ struct MatchFinder::Index {
   // (a candidate reaching a longer key also reaches every shorter one). A probe that
   // answers with a full match has the nearest one: every full match is on every chain.
   // Once the highest level within K is known, its chain holds every candidate with K.
-  Match FindReal(std::size_t p, int n) noexcept {
+  template <bool kWhole>
+  Match FindReal(std::size_t p, int n, const Words& w) noexcept {
     // The nearest candidate first: in a run it is a full match and needs no index.
-    if (p >= 1 && Agreement(p - 1, p, n) == n) return {static_cast<std::int32_t>(p - 1), n};
-    CatchUp(p);
-    const Words w = LoadWords(content, size, p);
+    if (p >= 1 && Agreement<kWhole>(p - 1, p, n, w) == n) {
+      return {static_cast<std::int32_t>(p - 1), n};
+    }
+    CatchUp<kWhole>(p);
 
-    Match found = Probe(0, p, n, w);
+    Match found = Probe<kWhole>(0, p, n, w);
     if (found.length == 0 || found.length == n) return found;
     int top = kLevelCount - 1;
     while (kLevelLengths[static_cast<std::size_t>(top)] > n) --top;
@@ -259,7 +395,7 @@ struct MatchFinder::Index {
     if (known < top) {
       // Repetitive content often has a full match: try the longest level next (the
       // longest whose key fits in the look-ahead).
-      found = Probe(top, p, n, w);
+      found = Probe<kWhole>(top, p, n, w);
       if (found.length == n) return found;
       if (found.length != 0) {
         known = top;
@@ -268,16 +404,30 @@ struct MatchFinder::Index {
       }
     }
     while (known + 1 < failed) {
-      found = Probe(known + 1, p, n, w);
-      if (found.length == 0) break;
+      found = Probe<kWhole>(known + 1, p, n, w);
+      if (found.length == 0) {
+        failed = known + 1;
+        break;
+      }
       if (found.length == n) return found;
       known = HighestLevelWithin(found.length);
     }
-    return WalkAll(known, p, n, w);
+    if constexpr (kWhole) {
+      // K is below the length of the level that failed.
+      static_assert(kLevelLengths[1] == kLevelLengths[0] + 1,
+                    "a failed second level must fix K at the shortest length");
+      if (failed == 1) return OldestOnShortest(p, w);
+      if (failed < kLevelCount && kLevelLengths[static_cast<std::size_t>(failed)] <= 8) {
+        return WalkShort(known, p, w);
+      }
+    }
+    return WalkAll<kWhole>(known, p, n, w);
   }
 
   Match Find(std::size_t p, int n) noexcept {
-    Match best = FindReal(p, n);
+    const Words w = LoadWords(content, size, p);
+    Match best = n == kMaxMatch && p + kWordSpan <= size ? FindReal<true>(p, n, w)
+                                                         : FindReal<false>(p, n, w);
     if (best.length == n || p >= static_cast<std::size_t>(kWindowSize) ||
         content[p] != kVirtualByte) {
       return best;
