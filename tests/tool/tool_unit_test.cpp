@@ -88,6 +88,11 @@ TEST_F(ToolFolderWalk, OrderIsThePosixPlatformOrder) {
   std::vector<std::string> toolOrder = names;
   std::sort(toolOrder.begin(), toolOrder.end(), tool::ListedBefore);
   EXPECT_EQ(toolOrder, platformOrder);
+  // The order of Windows file systems: letters folded to upper case, so "[", "_" and "~"
+  // follow "Z"; names equal but for case keep a fixed order.
+  const std::vector<std::string> windowsOrder = {"A", "a", "ab", "a_b", "B",
+                                                 "b", "Z", "[c", "_x",  "~"};
+  EXPECT_EQ(platformOrder, windowsOrder);
 }
 
 TEST(ToolArchiveIndex, ReadsPropertiesEntriesAndTrailer) {

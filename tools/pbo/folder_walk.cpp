@@ -12,8 +12,9 @@ namespace {
 
 constexpr std::uint64_t kMaxArchiveBytes = std::numeric_limits<std::int32_t>::max();
 
+// Upper case, as Windows file systems fold names for their order ("_" after "Z").
 char FoldCase(char c) noexcept {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 class Walker {

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,10 +111,23 @@ std::uint32_t AttributesOf(const std::string& name, const struct stat& info, boo
   return result;
 }
 
-// The order of Windows file systems: letter case ignored, ties kept apart by bytes.
+// The order of Windows file systems: names compared byte by byte after folding letters
+// to upper case (so "_" sorts after "Z", as the file system's upcase table has it); ties
+// kept apart by the bytes themselves.
+unsigned char UpperFolded(char c) noexcept {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
+
 bool ListedBefore(const FolderItem& a, const FolderItem& b) {
-  const int folded = ::strcasecmp(a.name.c_str(), b.name.c_str());
-  return folded != 0 ? folded < 0 : a.name < b.name;
+  const std::size_t common = std::min(a.name.size(), b.name.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const unsigned char x = UpperFolded(a.name[i]);
+    const unsigned char y = UpperFolded(b.name[i]);
+    if (x != y) return x < y;
+  }
+  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+  return a.name < b.name;
 }
 
 std::int64_t CurrentUtcOffsetSeconds() {
