@@ -58,7 +58,8 @@ struct PboEntry {
 // Holds at most kMaxEntries entries: the terminating record takes the last slot.
 class EntryTable {
  public:
-  EntryTable() { entries_.reserve(kMaxEntries); }
+  // Grows as entries arrive: an archive of a few entries needs no room for 9999.
+  EntryTable() = default;
 
   // Appends an entry; false (and no change) when the table is full.
   bool Add(PboEntry entry);
