@@ -6,8 +6,8 @@
 
 #include "archive_writer.hpp"
 #include "encoder.hpp"
-#include "guard.hpp"
 #include "operations.hpp"
+#include "pack_folder.hpp"
 #include "pack_plan.hpp"
 #include "report.hpp"
 
@@ -40,22 +40,14 @@ bool WriteCompressedBlocks(FileSystem& fs, Reporter& reporter, const PackPlan& p
   return true;
 }
 
-bool Pack(FileSystem& fs, Reporter& reporter, const std::string& source,
-          const std::string& destination) {
-  PackPlan plan;
-  if (!PlanPack(fs, reporter, source, destination, PackKind::kCompressed, plan)) return false;
-  ArchiveWriter writer(fs, reporter, plan.outputPath);
-  if (!writer.Open()) return false;
-  const std::vector<std::uint8_t> header = WriteHeader(plan.table);
-  return writer.Append(header.data(), header.size()) &&
-         WriteCompressedBlocks(fs, reporter, plan, writer) && writer.Commit();
-}
-
 }  // namespace
 
 bool PackCompressed(FileSystem& fs, Reporter& reporter, const std::string& source,
                     const std::string& destination) {
-  return RunGuarded(reporter, source, [&] { return Pack(fs, reporter, source, destination); });
+  return PackFolder(fs, reporter, source, destination, PackKind::kCompressed,
+                    [&](const PackPlan& plan, ArchiveWriter& writer) {
+                      return WriteCompressedBlocks(fs, reporter, plan, writer);
+                    });
 }
 
 }  // namespace pbo

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "archive_writer.hpp"
-#include "guard.hpp"
 #include "operations.hpp"
+#include "pack_folder.hpp"
 #include "pack_plan.hpp"
 #include "report.hpp"
 
@@ -26,22 +26,14 @@ bool WriteStoredBlocks(FileSystem& fs, Reporter& reporter, const PackPlan& plan,
   return true;
 }
 
-bool Pack(FileSystem& fs, Reporter& reporter, const std::string& source,
-          const std::string& destination) {
-  PackPlan plan;
-  if (!PlanPack(fs, reporter, source, destination, PackKind::kStored, plan)) return false;
-  ArchiveWriter writer(fs, reporter, plan.outputPath);
-  if (!writer.Open()) return false;
-  const std::vector<std::uint8_t> header = WriteHeader(plan.table);
-  return writer.Append(header.data(), header.size()) &&
-         WriteStoredBlocks(fs, reporter, plan, writer) && writer.Commit();
-}
-
 }  // namespace
 
 bool PackStored(FileSystem& fs, Reporter& reporter, const std::string& source,
                 const std::string& destination) {
-  return RunGuarded(reporter, source, [&] { return Pack(fs, reporter, source, destination); });
+  return PackFolder(fs, reporter, source, destination, PackKind::kStored,
+                    [&](const PackPlan& plan, ArchiveWriter& writer) {
+                      return WriteStoredBlocks(fs, reporter, plan, writer);
+                    });
 }
 
 }  // namespace pbo
