@@ -1,14 +1,5 @@
-# x86-64 Windows: the build the tests run under Wine. The -posix compilers provide
-# std::thread and std::mutex, which GoogleTest needs.
-set(CMAKE_SYSTEM_NAME Windows)
+# x86-64 Windows: the build the tests run under Wine.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(PBO_MINGW_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${PBO_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${PBO_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${PBO_MINGW_TRIPLE}-windres)
-set(CMAKE_OBJDUMP ${PBO_MINGW_TRIPLE}-objdump)
-set(CMAKE_FIND_ROOT_PATH /usr/${PBO_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
