@@ -42,8 +42,9 @@
 // a constant expression. The last positions of the content take a byte-wise path.
 //
 // The level lengths trade the work of indexing every position on every level against
-// the length of the chains walked; these were chosen by measurement on text, binary,
-// random and two-letter data.
+// the length of the chains walked; the two sets below were chosen by measurement on text,
+// binary, random and two-letter data. Every key of at most 8 bytes hashes from one
+// product of the first word.
 
 static_assert(std::endian::native == std::endian::little,
               "word-wise comparison counts agreeing bytes from the low end");
@@ -54,9 +55,32 @@ namespace {
 // Key lengths of the chain levels, shortest first. The shortest is the least usable
 // match length, so every candidate worth having is on some chain. The longest need not
 // be the greatest match length: a full-length candidate is on every chain.
-constexpr std::array<int, 3> kLevelLengths = {3, 4, 8};
-constexpr int kLevelCount = static_cast<int>(kLevelLengths.size());
-static_assert(kLevelLengths.front() == kMinMatch && kLevelLengths.back() <= kMaxMatch);
+//
+// Two sets, chosen per content (see UseShortLevels): content of a small alphabet (text)
+// has long agreements, which the 8-byte level keeps on short chains; binary content has
+// many agreements of 4 to 7 bytes on long 4-byte chains, which the 6-byte level splits.
+constexpr int kLevelCount = 3;
+struct TextLevels {
+  static constexpr std::array<int, kLevelCount> kLengths = {3, 4, 8};
+};
+struct BinaryLevels {
+  static constexpr std::array<int, kLevelCount> kLengths = {3, 4, 6};
+};
+
+// Whether the content looks binary: many distinct byte values in its first 4096 bytes.
+bool UseShortLevels(const std::uint8_t* content, std::size_t size) noexcept {
+  constexpr std::size_t kSample = 4096;
+  constexpr int kManyValues = 128;
+  std::array<bool, 256> seen{};
+  int distinct = 0;
+  for (std::size_t i = 0; i < std::min(size, kSample); ++i) {
+    if (!seen[content[i]]) {
+      seen[content[i]] = true;
+      ++distinct;
+    }
+  }
+  return distinct >= kManyValues;
+}
 
 constexpr int kHashBits = 12;
 constexpr std::size_t kBuckets = std::size_t{1} << kHashBits;
@@ -109,8 +133,15 @@ inline std::uint32_t HashKey(int m, const Words& w) noexcept {
   constexpr std::uint64_t kMul0 = 0x9E3779B97F4A7C15ull;
   constexpr std::uint64_t kMul1 = 0xC2B2AE3D27D4EB4Full;
   constexpr std::uint64_t kMul2 = 0x165667B19E3779F9ull;
-  std::uint64_t x = (w.w0 & LowBytes(m)) * kMul0;
-  if (m > 8) x ^= (w.w1 & LowBytes(m - 8)) * kMul1;
+  constexpr std::uint64_t kBucketMask = kBuckets - 1;
+  if (m <= 8) {
+    // Bit i of the product depends only on bits 0..i of the word, so the bits just below
+    // bit 8m hash the first m bytes: one product serves every key of at most 8 bytes.
+    const std::uint64_t x = w.w0 * kMul0;
+    return static_cast<std::uint32_t>((x >> (8 * m - kHashBits)) & kBucketMask);
+  }
+  std::uint64_t x = w.w0 * kMul0;
+  x ^= (w.w1 & LowBytes(m - 8)) * kMul1;
   if (m > 16) x ^= (w.w2 & LowBytes(m - 16)) * kMul2;
   return static_cast<std::uint32_t>(x >> (64 - kHashBits));
 }
@@ -124,7 +155,7 @@ struct Level {
 };
 
 inline std::int32_t Previous(const Level& level, std::int32_t cur) noexcept {
-  return level.previous[static_cast<std::size_t>(cur) & kRingMask];
+  return level.previous[static_cast<std::uint32_t>(cur) & kRingMask];
 }
 
 }  // namespace
@@ -146,14 +177,20 @@ struct ForwardSegments {
   std::array<std::uint16_t, kForwardSize> next;
 };
 
-struct MatchFinder::Index {
+namespace {
+
+template <typename Levels>
+struct Searcher {
+  static constexpr std::array<int, kLevelCount> kLevelLengths = Levels::kLengths;
+  static_assert(kLevelLengths.front() == kMinMatch && kLevelLengths.back() <= kMaxMatch);
+
   const std::uint8_t* content;
   std::size_t size;
   std::size_t next = 0;  // positions below this are on the chains (or out of every window)
   std::array<Level, kLevelCount> levels;
   ForwardSegments forward;
 
-  Index(const std::uint8_t* c, std::size_t s) : content(c), size(s) {
+  Searcher(const std::uint8_t* c, std::size_t s) : content(c), size(s) {
     for (Level& level : levels) level.head.fill(kNoPosition);
     forward.first.fill(kNoPosition);
     forward.last.fill(kNoPosition);
@@ -262,10 +299,10 @@ struct MatchFinder::Index {
   Match ProbeLevel(std::size_t p, int n, const Words& w) const noexcept {
     constexpr int m = kLevelLengths[L];
     const Level& chains = levels[L];
-    const std::int64_t lowest = static_cast<std::int64_t>(p) - kWindowSize;
+    const std::int32_t lowest = static_cast<std::int32_t>(p) - kWindowSize;
     for (std::int32_t cur = chains.head[HashKey(m, w)]; cur >= lowest;
          cur = Previous(chains, cur)) {
-      const int k = Agreement<kWhole>(static_cast<std::size_t>(cur), p, n, w);
+      const int k = Agreement<kWhole>(static_cast<std::uint32_t>(cur), p, n, w);
       if (k >= m) return {cur, k};
     }
     return {};
@@ -287,10 +324,10 @@ struct MatchFinder::Index {
   template <bool kWhole>
   Match WalkAll(int level, std::size_t p, int n, const Words& w) const noexcept {
     const Level& chains = levels[static_cast<std::size_t>(level)];
-    const std::int64_t lowest = static_cast<std::int64_t>(p) - kWindowSize;
+    const std::int32_t lowest = static_cast<std::int32_t>(p) - kWindowSize;
     Match best;
     for (std::int32_t cur = Head(level, w); cur >= lowest; cur = Previous(chains, cur)) {
-      const int k = Agreement<kWhole>(static_cast<std::size_t>(cur), p, n, w);
+      const int k = Agreement<kWhole>(static_cast<std::uint32_t>(cur), p, n, w);
       if (k == n) return {cur, n};
       if (k >= best.length) best = {cur, k};
     }
@@ -357,11 +394,11 @@ struct MatchFinder::Index {
   // found none), with n = kMaxMatch: every agreement ends inside the first word.
   Match WalkShort(int level, std::size_t p, const Words& w) const noexcept {
     const Level& chains = levels[static_cast<std::size_t>(level)];
-    const std::int64_t lowest = static_cast<std::int64_t>(p) - kWindowSize;
+    const std::int32_t lowest = static_cast<std::int32_t>(p) - kWindowSize;
     int bestLength = 0;
     std::int32_t bestSource = 0;
     for (std::int32_t cur = Head(level, w); cur >= lowest; cur = Previous(chains, cur)) {
-      const int k = std::countr_zero(Load64(content + cur) ^ w.w0) / 8;
+      const int k = std::countr_zero(Load64(content + static_cast<std::uint32_t>(cur)) ^ w.w0) / 8;
       if (k >= bestLength) {
         bestLength = k;
         bestSource = cur;
@@ -424,7 +461,7 @@ struct MatchFinder::Index {
     return WalkAll<kWhole>(known, p, n, w);
   }
 
-  Match Find(std::size_t p, int n) noexcept {
+  [[gnu::always_inline]] Match Find(std::size_t p, int n) noexcept {
     const Words w = LoadWords(content, size, p);
     Match best = n == kMaxMatch && p + kWordSpan <= size ? FindReal<true>(p, n, w)
                                                          : FindReal<false>(p, n, w);
@@ -449,22 +486,38 @@ struct MatchFinder::Index {
   }
 };
 
+}  // namespace
+
+struct MatchFinder::Index {
+  std::unique_ptr<Searcher<TextLevels>> text;
+  std::unique_ptr<Searcher<BinaryLevels>> binary;
+};
+
 MatchFinder::MatchFinder(const std::uint8_t* content, std::size_t size)
-    : index_(std::make_unique<Index>(content, size)) {}
+    : index_(std::make_unique<Index>()) {
+  if (UseShortLevels(content, size)) {
+    index_->binary = std::make_unique<Searcher<BinaryLevels>>(content, size);
+  } else {
+    index_->text = std::make_unique<Searcher<TextLevels>>(content, size);
+  }
+}
 
 MatchFinder::~MatchFinder() = default;
 
 Match MatchFinder::FindMatch(std::size_t p, int n) noexcept {
-  return index_->Find(p, n);
+  return index_->text ? index_->text->Find(p, n) : index_->binary->Find(p, n);
 }
 
-std::vector<std::uint8_t> CompressEntry(const std::uint8_t* content, std::size_t size,
-                                        FunctionRef<void(std::int32_t)> onGroup) {
+namespace {
+
+template <typename Levels>
+std::vector<std::uint8_t> Encode(const std::uint8_t* content, std::size_t size,
+                                 FunctionRef<void(std::int32_t)> onGroup) {
   constexpr std::size_t kGroupItems = 8;
   // All literals is the longest block: one flag byte per eight items.
   std::vector<std::uint8_t> block(size + (size + kGroupItems - 1) / kGroupItems + kChecksumSize);
   std::uint8_t* out = block.data();
-  MatchFinder finder(content, size);
+  const auto finder = std::make_unique<Searcher<Levels>>(content, size);
 
   std::size_t p = 0;
   while (p < size) {
@@ -474,7 +527,7 @@ std::vector<std::uint8_t> CompressEntry(const std::uint8_t* content, std::size_t
       const std::size_t remaining = size - p;
       if (remaining >= static_cast<std::size_t>(kMinMatch)) {
         const int n = static_cast<int>(std::min<std::size_t>(kMaxMatch, remaining));
-        const Match match = finder.FindMatch(p, n);
+        const Match match = finder->Find(p, n);
         if (match.length != 0) {
           const auto distance =
               static_cast<std::uint32_t>(static_cast<std::int64_t>(p) - match.source);
@@ -495,6 +548,14 @@ std::vector<std::uint8_t> CompressEntry(const std::uint8_t* content, std::size_t
   out += kChecksumSize;
   block.resize(static_cast<std::size_t>(out - block.data()));
   return block;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> CompressEntry(const std::uint8_t* content, std::size_t size,
+                                        FunctionRef<void(std::int32_t)> onGroup) {
+  return UseShortLevels(content, size) ? Encode<BinaryLevels>(content, size, onGroup)
+                                       : Encode<TextLevels>(content, size, onGroup);
 }
 
 }  // namespace pbo
