@@ -20,6 +20,8 @@ inline void CopyReference(std::uint8_t* op, std::size_t distance, std::size_t le
   const std::uint8_t* src = op - distance;
   if (distance >= 8) {
     for (std::size_t i = 0; i < length; i += 8) std::memcpy(op + i, src + i, 8);
+  } else if (distance == 1) {
+    std::memset(op, *src, length);  // a run of one byte
   } else {
     for (std::size_t i = 0; i < length; ++i) op[i] = src[i];
   }
@@ -62,6 +64,14 @@ DecodeResult DecompressEntry(const std::uint8_t* in, std::size_t inSize, std::in
   while (op < outEnd) {
     if (ip == inEnd) return damaged();
     unsigned flags = *ip++;
+    // Eight literals (content that does not compress) are one copy when both sides have room.
+    if (flags == 0xFFu && outEnd - op >= 8 && inEnd - ip >= 8) {
+      std::memcpy(op, ip, 8);
+      op += 8;
+      ip += 8;
+      onGroup(static_cast<std::int32_t>(op - outStart));
+      continue;
+    }
     for (int item = 0; item < 8 && op < outEnd; ++item, flags >>= 1) {
       if (flags & 1u) {
         if (ip == inEnd) return damaged();
