@@ -1,6 +1,7 @@
 // Property: decoding any bytes ends, stays inside the input and the declared size, and
 // a complete result has exactly the declared size.
-// Input: 3 bytes of unpacked size (little-endian, at most 16 MiB), then the block.
+// Input: 3 bytes of unpacked size (little-endian; the low 20 bits are used, so at most
+// 1 MiB: larger sizes only spend the run on clearing the output), then the block.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  const auto unpacked = static_cast<std::int32_t>(data[0] | (data[1] << 8) | (data[2] << 16));
+  const auto unpacked =
+      static_cast<std::int32_t>((data[0] | (data[1] << 8) | (data[2] << 16)) & 0xFFFFF);
   const std::vector<std::uint8_t> block(data + 3, data + size);
   std::vector<std::uint8_t> out;
   std::int32_t last = 0;
