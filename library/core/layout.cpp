@@ -20,80 +20,69 @@ bool HasProductEntry(const std::uint8_t* data, std::size_t size) noexcept {
   return std::memcmp(data + kProductTagOffset, kProductTag, kProductTagLength) == 0;
 }
 
-namespace {
+RecordCursor::RecordCursor(const std::uint8_t* data, std::size_t size, std::size_t at) noexcept
+    : data_(data), size_(size), at_(at < size ? at : size) {}
 
-// Reads forward through the header; every read is checked against the bytes that remain.
-class HeaderCursor {
- public:
-  HeaderCursor(const std::uint8_t* data, std::size_t size, std::size_t at) noexcept
-      : data_(data), size_(size), at_(at < size ? at : size) {}
-
-  // Reads a zero-terminated name, slashes turned into backslashes and cut to 255
-  // characters. False when the input ends before the zero byte.
-  bool ReadName(std::string& name) {
-    name.clear();
-    const std::size_t remaining = size_ - at_;
-    if (remaining == 0) return false;
-    const void* zero = std::memchr(data_ + at_, 0, remaining);
-    if (zero == nullptr) {
-      at_ = size_;
-      return false;
-    }
-    const auto length =
-        static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - (data_ + at_));
-    const std::size_t kept = length < kMaxNameLength ? length : kMaxNameLength;
-    name.assign(reinterpret_cast<const char*>(data_ + at_), kept);
-    for (char& c : name) {
-      if (c == '/') c = '\\';
-    }
-    at_ += length + 1;
-    return true;
+bool RecordCursor::ReadText(std::string& text) {
+  text.clear();
+  const std::size_t remaining = size_ - at_;
+  if (remaining == 0) return false;
+  const void* zero = std::memchr(data_ + at_, 0, remaining);
+  if (zero == nullptr) {
+    at_ = size_;
+    return false;
   }
+  const auto length =
+      static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - (data_ + at_));
+  text.assign(reinterpret_cast<const char*>(data_ + at_), length);
+  at_ += length + 1;
+  return true;
+}
 
-  bool ReadFields(PboEntry& entry) noexcept {
-    if (size_ - at_ < kRecordFieldsSize) {
-      at_ = size_;
-      return false;
-    }
-    const std::uint8_t* p = data_ + at_;
-    entry.PackingMethod = static_cast<std::int32_t>(ReadLe32(p));
-    entry.UnpackedSize = static_cast<std::int32_t>(ReadLe32(p + 4));
-    entry.Reserved = static_cast<std::int32_t>(ReadLe32(p + 8));
-    entry.TimeStamp = static_cast<std::int32_t>(ReadLe32(p + 12));
-    entry.DataSize = static_cast<std::int32_t>(ReadLe32(p + 16));
-    at_ += kRecordFieldsSize;
-    return true;
+bool RecordCursor::ReadFields(PboEntry& entry) noexcept {
+  if (size_ - at_ < kRecordFieldsSize) {
+    at_ = size_;
+    return false;
   }
+  const std::uint8_t* p = data_ + at_;
+  entry.PackingMethod = static_cast<std::int32_t>(ReadLe32(p));
+  entry.UnpackedSize = static_cast<std::int32_t>(ReadLe32(p + 4));
+  entry.Reserved = static_cast<std::int32_t>(ReadLe32(p + 8));
+  entry.TimeStamp = static_cast<std::int32_t>(ReadLe32(p + 12));
+  entry.DataSize = static_cast<std::int32_t>(ReadLe32(p + 16));
+  at_ += kRecordFieldsSize;
+  return true;
+}
 
-  std::size_t position() const noexcept { return at_; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_;
-};
-
-}  // namespace
+std::string StoredName(std::string_view raw) {
+  std::string name(raw.substr(0, kMaxNameLength));
+  for (char& c : name) {
+    if (c == '/') c = '\\';
+  }
+  return name;
+}
 
 HeaderInfo ReadHeader(const std::uint8_t* data, std::size_t size, EntryTable& table) {
   table.clear();
   HeaderInfo info;
-  HeaderCursor cursor(data, size, HasProductEntry(data, size) ? kProductEntrySize : 0);
+  RecordCursor cursor(data, size, HasProductEntry(data, size) ? kProductEntrySize : 0);
   // The total is a signed 32-bit count in the file's terms; it is summed unsigned so that
   // hostile sizes wrap instead of overflowing.
   std::uint32_t total = 0;
   PboEntry entry;
+  std::string raw;
   for (;;) {
-    if (!cursor.ReadName(entry.Name) || !cursor.ReadFields(entry)) {
+    if (!cursor.ReadText(raw) || !cursor.ReadFields(entry)) {
       info.status = HeaderStatus::kTruncated;
       break;
     }
     const std::int32_t weight = entry.UnpackedSize != 0 ? entry.UnpackedSize : entry.DataSize;
     total += static_cast<std::uint32_t>(weight);
-    if (entry.Name.empty()) {
+    if (raw.empty()) {
       info.dataOffset = cursor.position();
       break;
     }
+    entry.Name = StoredName(raw);
     if (!table.Add(entry)) {
       info.status = HeaderStatus::kTooManyEntries;
       break;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pbo {
@@ -97,6 +98,28 @@ struct HeaderInfo {
   // 0, else DataSize; wraps like the signed 32-bit count it is.
   std::int32_t progressTotal = 0;
 };
+
+// Reads records forward from a position of an archive held in memory; every read is
+// checked against the bytes that remain, and a failed read leaves the cursor at the end.
+class RecordCursor {
+ public:
+  RecordCursor(const std::uint8_t* data, std::size_t size, std::size_t at) noexcept;
+
+  // A zero-terminated text, whole and unchanged; the zero byte is consumed. False when
+  // the input ends before the zero byte.
+  bool ReadText(std::string& text);
+  // The five 32-bit fields of a record, in table order.
+  bool ReadFields(PboEntry& entry) noexcept;
+  std::size_t position() const noexcept { return at_; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_;
+};
+
+// A name as the reader stores it: every '/' read as '\', cut to 255 characters.
+std::string StoredName(std::string_view raw);
 
 // Reads the header of an archive held in memory into `table` (cleared first): starts at
 // 46 when HasProductEntry, else at 0; reads records until an empty name. A forward slash

@@ -3,55 +3,11 @@
 #include <cstring>
 
 #include "bytes.hpp"
+#include "layout.hpp"
 
 namespace pbo::tool {
 
 namespace {
-
-// Reads zero-terminated texts and 32-bit fields, refusing to step past the end.
-class Cursor {
- public:
-  Cursor(const std::uint8_t* data, std::size_t size, std::size_t position) noexcept
-      : data_(data), size_(size), position_(position) {}
-
-  bool ReadText(std::string& text) {
-    const void* zero =
-        position_ < size_ ? std::memchr(data_ + position_, 0, size_ - position_) : nullptr;
-    if (zero == nullptr) return false;
-    const auto end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data_);
-    text.assign(reinterpret_cast<const char*>(data_ + position_), end - position_);
-    position_ = end + 1;
-    return true;
-  }
-
-  bool ReadFields(PboEntry& entry) {
-    if (size_ - position_ < kRecordFieldsSize) return false;
-    const std::uint8_t* p = data_ + position_;
-    entry.PackingMethod = static_cast<std::int32_t>(ReadLe32(p));
-    entry.UnpackedSize = static_cast<std::int32_t>(ReadLe32(p + 4));
-    entry.Reserved = static_cast<std::int32_t>(ReadLe32(p + 8));
-    entry.TimeStamp = static_cast<std::int32_t>(ReadLe32(p + 12));
-    entry.DataSize = static_cast<std::int32_t>(ReadLe32(p + 16));
-    position_ += kRecordFieldsSize;
-    return true;
-  }
-
-  std::size_t position() const noexcept { return position_; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t position_;
-};
-
-// The name as the library's reader stores it: '/' read as '\', cut to 255 characters.
-std::string LibraryName(const std::string& raw) {
-  std::string name = raw.substr(0, kMaxNameLength);
-  for (char& c : name) {
-    if (c == '/') c = '\\';
-  }
-  return name;
-}
 
 // Bytes of the data area an entry takes, by the rules of the library's reader: a
 // compressed entry of no content has no block, a stored one DataSize bytes (none when
@@ -66,7 +22,7 @@ bool StartsWithProperties(const std::uint8_t* data, std::size_t size) noexcept {
          static_cast<std::int32_t>(ReadLe32(data + 1)) == kPropertiesMethod;
 }
 
-bool ReadProperties(Cursor& cursor, ArchiveIndex& index) {
+bool ReadProperties(RecordCursor& cursor, ArchiveIndex& index) {
   while (true) {
     std::string key;
     if (!cursor.ReadText(key)) return false;
@@ -112,7 +68,7 @@ ArchiveIndex ReadArchiveIndex(const std::uint8_t* data, std::size_t size) {
   std::size_t start = 0;
   if (StartsWithProperties(data, size)) {
     index.hasProperties = true;
-    Cursor cursor(data, size, kRecordOverhead);
+    RecordCursor cursor(data, size, kRecordOverhead);
     if (!ReadProperties(cursor, index)) {
       index.status = IndexStatus::kBadProperties;
       return index;
@@ -122,7 +78,7 @@ ArchiveIndex ReadArchiveIndex(const std::uint8_t* data, std::size_t size) {
     index.hasProductEntry = true;
     start = kProductEntrySize;
   }
-  Cursor cursor(data, size, start);
+  RecordCursor cursor(data, size, start);
   while (true) {
     IndexedEntry item;
     if (!cursor.ReadText(item.rawName) || !cursor.ReadFields(item.entry)) {
@@ -131,7 +87,7 @@ ArchiveIndex ReadArchiveIndex(const std::uint8_t* data, std::size_t size) {
       return index;
     }
     if (item.rawName.empty()) break;
-    item.entry.Name = LibraryName(item.rawName);
+    item.entry.Name = StoredName(item.rawName);
     index.entries.push_back(std::move(item));
   }
   index.dataOffset = cursor.position();
