@@ -83,6 +83,27 @@ TEST(ByteSum, SumsUnsignedBytesModulo2To32) {
   EXPECT_EQ(ByteSum(ff.data(), ff.size()), 254u);
 }
 
+TEST(ByteSum, AgreesWithABytewiseSumAtEveryLengthAndAlignment) {
+  // The sum runs a word at a time in runs of 1024 bytes: lengths around those sizes, at
+  // every alignment, in both a varied and an all-0xFF buffer (the most a lane can take).
+  Bytes varied(2200);
+  for (std::size_t i = 0; i < varied.size(); ++i) {
+    varied[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+  }
+  const Bytes ff(2200, 0xFF);
+  for (const Bytes* buffer : {static_cast<const Bytes*>(&varied), &ff}) {
+    for (std::size_t offset = 0; offset < 8; ++offset) {
+      for (const std::size_t size : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 1023u, 1024u, 1025u, 1031u,
+                                     1032u, 2048u, 2049u, 2191u}) {
+        std::uint32_t expected = 0;
+        for (std::size_t i = 0; i < size; ++i) expected += (*buffer)[offset + i];
+        EXPECT_EQ(ByteSum(buffer->data() + offset, size), expected)
+            << "offset " << offset << ", size " << size << (buffer == &ff ? ", 0xFF" : "");
+      }
+    }
+  }
+}
+
 TEST(DecompressEntry, StopsAtTheContentSizeInsideAGroup) {
   // Flag byte FF promises eight literals, but the content is three bytes: the next four
   // bytes are the checksum, not literals.
