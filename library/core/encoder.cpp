@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <variant>
 
 #include "bytes.hpp"
 #include "checksum.hpp"
@@ -13,9 +15,9 @@
 // The match finder keeps, for a few key lengths m ("levels"), hash chains over the
 // positions of the window: a head table per level and a ring of 4096 links to the
 // previous position of the same bucket, so its memory does not depend on the content's
-// size. A candidate s whose agreement k(s) with
-// the look-ahead is at least m has the same m-byte key as the current position, so it is
-// on the level-m chain of that key (with whatever else shares the hash bucket).
+// size. A candidate s whose agreement k(s) with the look-ahead is at least m has the
+// same m-byte key as the current position, so it is on the level-m chain of that key
+// (with whatever else shares the hash bucket).
 //
 // The rule to reproduce: the nearest candidate with k == n, else the farthest with the
 // greatest k >= 3 (call it K). The search:
@@ -28,23 +30,24 @@
 //  - probes of the shortest level, then the longest, then upwards from the highest
 //    level within the lower bound, fix the highest level whose length is within K;
 //  - that level's chain holds every candidate with K: walking all of it nearest first
-//    with "equal replaces" gives the farthest one. When the 8-byte level found nothing,
-//    every agreement ends inside the first word and the walk compares one word per step;
-//  - when K is exactly the shortest length (the 4-byte level found nothing), the answer
-//    is the oldest position of the window on the 3-byte chain whose key agrees. The walks
-//    of that chain leave forward links behind, so later searches of the same bucket
-//    start from the oldest end and stop at the first agreeing position.
+//    with "equal replaces" gives the farthest one. When a level of at most 8 bytes found
+//    nothing, every agreement ends inside the first word and the walk compares one word
+//    per step;
+//  - when K is exactly a level's length (the level one byte longer found nothing), the
+//    answer is the oldest position of the window on that level's chain whose key agrees.
+//    The walks of such a chain leave forward links behind, so later searches of the same
+//    bucket start from the oldest end and stop at the first agreeing position.
 // The spaces before the content (negative positions) are farther than every real
 // candidate; they are checked afterwards, continuing the rule's scan order.
 //
 // Nearly every search has its 24 look-ahead bytes inside the content; it runs with
-// n = 18 as a constant, the look-ahead preloaded as three words, and every level's hash
-// a constant expression. The last positions of the content take a byte-wise path.
+// n = 18 as a constant and the look-ahead preloaded as three words. The last positions
+// of the content take a byte-wise path.
 //
-// The level lengths trade the work of indexing every position on every level against
-// the length of the chains walked; the two sets below were chosen by measurement on text,
-// binary, random and two-letter data. Every key of at most 8 bytes hashes from one
-// product of the first word.
+// The level lengths and the bucket count trade the work of indexing every position on
+// every level against the length of the chains walked; they were chosen by measurement
+// on text, binary, random and two-letter data. Every key is at most 8 bytes and hashes
+// from one product of the first word.
 
 static_assert(std::endian::native == std::endian::little,
               "word-wise comparison counts agreeing bytes from the low end");
@@ -54,21 +57,23 @@ namespace {
 
 // Key lengths of the chain levels, shortest first. The shortest is the least usable
 // match length, so every candidate worth having is on some chain. The longest need not
-// be the greatest match length: a full-length candidate is on every chain.
+// be the greatest match length: a full-length candidate is on every chain. Keys are at
+// most one word long.
 //
-// Two sets, chosen per content (see UseShortLevels): content of a small alphabet (text)
-// has long agreements, which the 8-byte level keeps on short chains; binary content has
-// many agreements of 4 to 7 bytes on long 4-byte chains, which the 6-byte level splits.
-constexpr int kLevelCount = 3;
-struct TextLevels {
-  static constexpr std::array<int, kLevelCount> kLengths = {3, 4, 8};
+// Two sets, chosen per content (see LooksBinary): content of a small alphabet (text) has
+// long agreements, which the 8-byte level keeps on short chains; binary content has many
+// agreements of 3 to 7 bytes on long chains, where the pairs 3/4 and 6/7 let the search
+// prove that the greatest agreement is exactly 3 or 6 and take the oldest candidate
+// without walking the rest (see OldestAgreeing).
+template <int... kKeyLengths>
+struct LevelSet {
+  static constexpr std::array<int, sizeof...(kKeyLengths)> kLengths = {kKeyLengths...};
 };
-struct BinaryLevels {
-  static constexpr std::array<int, kLevelCount> kLengths = {3, 4, 6};
-};
+using TextLevels = LevelSet<3, 8>;
+using BinaryLevels = LevelSet<3, 4, 6, 7>;
 
 // Whether the content looks binary: many distinct byte values in its first 4096 bytes.
-bool UseShortLevels(const std::uint8_t* content, std::size_t size) noexcept {
+bool LooksBinary(const std::uint8_t* content, std::size_t size) noexcept {
   constexpr std::size_t kSample = 4096;
   constexpr int kManyValues = 128;
   std::array<bool, 256> seen{};
@@ -82,8 +87,13 @@ bool UseShortLevels(const std::uint8_t* content, std::size_t size) noexcept {
   return distinct >= kManyValues;
 }
 
-constexpr int kHashBits = 12;
-constexpr std::size_t kBuckets = std::size_t{1} << kHashBits;
+// Buckets per level: four for every position the window can hold, so chains of
+// unrelated keys stay short. A small content gets small tables: filling (and touching)
+// the large ones for a file of a few kilobytes would cost more than encoding it.
+constexpr int kLargeBucketBits = 14;
+constexpr int kSmallBucketBits = 11;
+constexpr std::size_t kSmallContent = 8192;  // below this, the small tables
+
 // The ring holds the links of the last kRingSize positions; the window (4095 positions)
 // fits, so a link read for a position inside the window was never overwritten.
 constexpr std::size_t kRingSize = 4096;
@@ -94,7 +104,7 @@ static_assert(kMaxMatch > 16 && kMaxMatch <= 24, "an agreement spans three words
 // Lies below every window start (p - 4095 >= -4095), so a chain walk stops on it.
 constexpr std::int32_t kNoPosition = std::numeric_limits<std::int32_t>::min();
 
-// Words needed to cover a key or an agreement of kMaxMatch bytes: three 64-bit loads.
+// Words needed to cover an agreement of kMaxMatch bytes: three 64-bit loads.
 constexpr std::size_t kWordSpan = 24;
 
 inline std::uint64_t Load64(const std::uint8_t* p) noexcept {
@@ -111,58 +121,59 @@ inline std::uint64_t LoadPartial(const std::uint8_t* content, std::size_t size,
   return v;
 }
 
+// The look-ahead of a search: its first three words (zero past the end of the content)
+// and the hash product of the first.
 struct Words {
   std::uint64_t w0, w1, w2;
+  std::uint64_t product;
 };
-
-inline Words LoadWords(const std::uint8_t* content, std::size_t size, std::size_t q) noexcept {
-  if (q + kWordSpan <= size) {
-    return {Load64(content + q), Load64(content + q + 8), Load64(content + q + 16)};
-  }
-  return {LoadPartial(content, size, q), LoadPartial(content, size, q + 8),
-          LoadPartial(content, size, q + 16)};
-}
 
 constexpr std::uint64_t LowBytes(int m) noexcept {
   return m >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * m)) - 1;
 }
 
-// Hash of the first m bytes of a position (m <= 24). With m a constant the unused words
-// fold away; the same function serves insertion and search, so both agree.
-inline std::uint32_t HashKey(int m, const Words& w) noexcept {
-  constexpr std::uint64_t kMul0 = 0x9E3779B97F4A7C15ull;
-  constexpr std::uint64_t kMul1 = 0xC2B2AE3D27D4EB4Full;
-  constexpr std::uint64_t kMul2 = 0x165667B19E3779F9ull;
-  constexpr std::uint64_t kBucketMask = kBuckets - 1;
-  if (m <= 8) {
-    // Bit i of the product depends only on bits 0..i of the word, so the bits just below
-    // bit 8m hash the first m bytes: one product serves every key of at most 8 bytes.
-    const std::uint64_t x = w.w0 * kMul0;
-    return static_cast<std::uint32_t>((x >> (8 * m - kHashBits)) & kBucketMask);
+// Buckets of keys of at most 8 bytes. Bit i of the product of a word with an odd
+// constant depends only on bits 0..i of the word, so the kBits bits just below bit 8m
+// hash the first m bytes: one product serves every level, at insertion and search alike.
+inline std::uint64_t HashProduct(std::uint64_t firstWord) noexcept {
+  return firstWord * 0x9E3779B97F4A7C15ull;
+}
+
+template <int kBits>
+inline std::uint32_t BucketOf(std::uint64_t product, int m) noexcept {
+  constexpr std::uint32_t kMask = (std::uint32_t{1} << kBits) - 1;
+  return static_cast<std::uint32_t>(product >> (8 * m - kBits)) & kMask;
+}
+
+inline Words LoadWords(const std::uint8_t* content, std::size_t size, std::size_t q) noexcept {
+  Words w;
+  if (q + kWordSpan <= size) {
+    w = {Load64(content + q), Load64(content + q + 8), Load64(content + q + 16), 0};
+  } else {
+    w = {LoadPartial(content, size, q), LoadPartial(content, size, q + 8),
+         LoadPartial(content, size, q + 16), 0};
   }
-  std::uint64_t x = w.w0 * kMul0;
-  x ^= (w.w1 & LowBytes(m - 8)) * kMul1;
-  if (m > 16) x ^= (w.w2 & LowBytes(m - 16)) * kMul2;
-  return static_cast<std::uint32_t>(x >> (64 - kHashBits));
+  w.product = HashProduct(w.w0);
+  return w;
 }
 
 // One chain level: the newest position of every bucket, and for every position of the
 // window the previous position of its bucket. Whole positions rather than distances: a
 // link to a position that has left the window (or to kNoPosition) ends a walk by itself.
+template <std::size_t kBuckets>
 struct Level {
   std::array<std::int32_t, kBuckets> head;
   std::array<std::int32_t, kRingSize> previous;
 };
 
-inline std::int32_t Previous(const Level& level, std::int32_t cur) noexcept {
+template <std::size_t kBuckets>
+inline std::int32_t Previous(const Level<kBuckets>& level, std::int32_t cur) noexcept {
   return level.previous[static_cast<std::uint32_t>(cur) & kRingMask];
 }
 
-}  // namespace
-
-// Forward links along the shortest level's chains, written by the searches that walk a
-// chain (never by indexing, which must stay cheap), so a later search of the same bucket
-// can start from the oldest position in its window. Per bucket: a linked segment of its
+// Forward links along a level's chains, written by the searches that walk a chain
+// (never by indexing, which must stay cheap), so a later search of the same bucket can
+// start from the oldest position in its window. Per bucket: a linked segment of its
 // chain, from `first` (at or before the oldest position of the last searched window) to
 // `last` (the newest position when it was linked); for every position of a segment, the
 // distance to the next one. The ring slot of position x is written only for x, until
@@ -171,75 +182,92 @@ inline std::int32_t Previous(const Level& level, std::int32_t cur) noexcept {
 constexpr std::size_t kForwardSize = 8192;
 constexpr std::size_t kForwardMask = kForwardSize - 1;
 static_assert(kForwardSize <= 65536 && kForwardSize > static_cast<std::size_t>(kWindowSize));
+template <std::size_t kBuckets>
 struct ForwardSegments {
-  std::array<std::int32_t, kBuckets> first;
-  std::array<std::int32_t, kBuckets> last;
+  struct Ends {
+    std::int32_t first, last;
+  };
+  std::array<Ends, kBuckets> ends;
   std::array<std::uint16_t, kForwardSize> next;
 };
 
-namespace {
-
-template <typename Levels>
+template <typename Levels, int kBucketBits>
 struct Searcher {
-  static constexpr std::array<int, kLevelCount> kLevelLengths = Levels::kLengths;
-  static_assert(kLevelLengths.front() == kMinMatch && kLevelLengths.back() <= kMaxMatch);
+  static constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
+  static constexpr auto kLevelLengths = Levels::kLengths;
+  static constexpr int kLevelCount = static_cast<int>(kLevelLengths.size());
+  static_assert(kLevelLengths.front() == kMinMatch && kLevelLengths.back() <= 8,
+                "keys of at most one word, the shortest the least match length");
+
+  // A level followed by one a byte longer can prove that the greatest agreement is
+  // exactly its key length (the next level finds nothing); only such levels keep forward
+  // links. kForwardSlot maps a level to its forward segments, -1 for none.
+  static constexpr bool ProvesExactLength(int level) noexcept {
+    return level + 1 < kLevelCount && kLevelLengths[static_cast<std::size_t>(level) + 1] ==
+                                          kLevelLengths[static_cast<std::size_t>(level)] + 1;
+  }
+  static constexpr std::array<int, kLevelLengths.size()> kForwardSlot = [] {
+    std::array<int, kLevelLengths.size()> slots{};
+    int count = 0;
+    for (int level = 0; level < kLevelCount; ++level) {
+      slots[static_cast<std::size_t>(level)] = ProvesExactLength(level) ? count++ : -1;
+    }
+    return slots;
+  }();
+  static constexpr std::size_t kForwardCount = static_cast<std::size_t>(
+      std::count_if(kForwardSlot.begin(), kForwardSlot.end(), [](int slot) { return slot >= 0; }));
 
   const std::uint8_t* content;
   std::size_t size;
   std::size_t next = 0;  // positions below this are on the chains (or out of every window)
-  std::array<Level, kLevelCount> levels;
-  ForwardSegments forward;
+  std::array<Level<kBuckets>, kLevelLengths.size()> levels;
+  std::array<ForwardSegments<kBuckets>, kForwardCount> forwards;
 
   Searcher(const std::uint8_t* c, std::size_t s) : content(c), size(s) {
-    for (Level& level : levels) level.head.fill(kNoPosition);
-    forward.first.fill(kNoPosition);
-    forward.last.fill(kNoPosition);
+    for (auto& level : levels) level.head.fill(kNoPosition);
+    for (auto& forward : forwards) forward.ends.fill({kNoPosition, kNoPosition});
   }
 
   // Puts position q on level L's chain. kChecked: the key might run past the end (a key
   // that would is never needed: a candidate s on level m has s + m <= p + n <= size).
   template <int L, bool kChecked>
-  void InsertAt(std::size_t q, const Words& w) noexcept {
+  void InsertAt(std::size_t q, std::uint64_t product) noexcept {
     constexpr int m = kLevelLengths[L];
     if (kChecked && q + m > size) return;
-    Level& level = levels[L];
-    const std::uint32_t h = HashKey(m, w);
+    auto& level = levels[L];
+    const std::uint32_t h = BucketOf<kBucketBits>(product, m);
     level.previous[q & kRingMask] = level.head[h];
     level.head[h] = static_cast<std::int32_t>(q);
   }
 
   template <bool kChecked, std::size_t... L>
-  void InsertAll(std::size_t q, const Words& w, std::index_sequence<L...>) noexcept {
-    (InsertAt<static_cast<int>(L), kChecked>(q, w), ...);
+  void InsertAll(std::size_t q, std::uint64_t firstWord, std::index_sequence<L...>) noexcept {
+    const std::uint64_t product = HashProduct(firstWord);
+    (InsertAt<static_cast<int>(L), kChecked>(q, product), ...);
   }
 
   // Puts the positions of the window of p on the chains. Positions more than a window
   // before p are never candidates again and are skipped.
-  // kWhole: the kWordSpan bytes from p - 1 lie inside the content, so every key of the
-  // positions before p loads directly (the search at p can usually add just p - 1, and
-  // this form stays small enough to inline).
+  // kWhole: the kWordSpan bytes from p - 1 lie inside the content, so the first word of
+  // every position before p loads directly (the search at p can usually add just p - 1,
+  // and this form stays small enough to inline).
   template <bool kWhole>
   void CatchUp(std::size_t p) noexcept {
-    constexpr auto kAllLevels = std::make_index_sequence<kLevelCount>{};
+    constexpr auto kAllLevels = std::make_index_sequence<kLevelLengths.size()>{};
     if constexpr (kWhole) {
       std::size_t q = next;
       if (q + static_cast<std::size_t>(kWindowSize) < p) q = p - kWindowSize;
-      for (; q < p; ++q) {
-        const std::uint8_t* at = content + q;
-        InsertAll<false>(q, Words{Load64(at), Load64(at + 8), Load64(at + 16)}, kAllLevels);
-      }
+      for (; q < p; ++q) InsertAll<false>(q, Load64(content + q), kAllLevels);
       next = std::max(next, p);
       return;
     }
     std::size_t q = next;
     if (p > static_cast<std::size_t>(kWindowSize) && q < p - kWindowSize) q = p - kWindowSize;
-    // Up to here every key lies wholly inside the content and the words load directly.
-    const std::size_t wholeEnd = std::min(p, size >= kWordSpan ? size - kWordSpan + 1 : 0);
-    for (; q < wholeEnd; ++q) {
-      const std::uint8_t* at = content + q;
-      InsertAll<false>(q, Words{Load64(at), Load64(at + 8), Load64(at + 16)}, kAllLevels);
-    }
-    for (; q < p; ++q) InsertAll<true>(q, LoadWords(content, size, q), kAllLevels);
+    // Up to here every first word lies wholly inside the content and loads directly.
+    constexpr std::size_t kWord = sizeof(std::uint64_t);
+    const std::size_t wholeEnd = std::min(p, size >= kWord ? size - kWord + 1 : 0);
+    for (; q < wholeEnd; ++q) InsertAll<false>(q, Load64(content + q), kAllLevels);
+    for (; q < p; ++q) InsertAll<true>(q, LoadPartial(content, size, q), kAllLevels);
     next = std::max(next, p);
   }
 
@@ -288,9 +316,8 @@ struct Searcher {
     return level;
   }
 
-  std::int32_t Head(int level, const Words& w) const noexcept {
-    const auto l = static_cast<std::size_t>(level);
-    return levels[l].head[HashKey(kLevelLengths[l], w)];
+  std::uint32_t Bucket(int level, const Words& w) const noexcept {
+    return BucketOf<kBucketBits>(w.product, kLevelLengths[static_cast<std::size_t>(level)]);
   }
 
   // The nearest candidate on the level's chain of p that agrees for at least the level's
@@ -298,18 +325,17 @@ struct Searcher {
   template <bool kWhole, int L>
   Match ProbeLevel(std::size_t p, int n, const Words& w) const noexcept {
     constexpr int m = kLevelLengths[L];
-    const Level& chains = levels[L];
+    const auto& chains = levels[L];
     const std::int32_t lowest = static_cast<std::int32_t>(p) - kWindowSize;
-    for (std::int32_t cur = chains.head[HashKey(m, w)]; cur >= lowest;
-         cur = Previous(chains, cur)) {
+    for (std::int32_t cur = chains.head[Bucket(L, w)]; cur >= lowest; cur = Previous(chains, cur)) {
       const int k = Agreement<kWhole>(static_cast<std::uint32_t>(cur), p, n, w);
       if (k >= m) return {cur, k};
     }
     return {};
   }
 
-  // ProbeLevel for a level known only at run time (each level's key length and hash are
-  // then constants).
+  // ProbeLevel for a level known only at run time (each level's key length is then a
+  // constant).
   template <bool kWhole, int L = 0>
   Match Probe(int level, std::size_t p, int n, const Words& w) const noexcept {
     if constexpr (L + 1 < kLevelCount) {
@@ -323,10 +349,11 @@ struct Searcher {
   // the greatest agreement ("equal replaces", nearest first).
   template <bool kWhole>
   Match WalkAll(int level, std::size_t p, int n, const Words& w) const noexcept {
-    const Level& chains = levels[static_cast<std::size_t>(level)];
+    const auto& chains = levels[static_cast<std::size_t>(level)];
     const std::int32_t lowest = static_cast<std::int32_t>(p) - kWindowSize;
     Match best;
-    for (std::int32_t cur = Head(level, w); cur >= lowest; cur = Previous(chains, cur)) {
+    for (std::int32_t cur = chains.head[Bucket(level, w)]; cur >= lowest;
+         cur = Previous(chains, cur)) {
       const int k = Agreement<kWhole>(static_cast<std::uint32_t>(cur), p, n, w);
       if (k == n) return {cur, n};
       if (k >= best.length) best = {cur, k};
@@ -334,17 +361,20 @@ struct Searcher {
     return best;
   }
 
-  // WalkAll on the shortest level when no candidate agrees for more than its length (the
-  // next level found none), with n = kMaxMatch: the farthest candidate whose key agrees.
-  // The bucket's segment is scanned forward from the oldest position of the window; the
-  // positions indexed after the segment are walked backward and linked onto it.
-  Match OldestOnShortest(std::size_t p, const Words& w) noexcept {
-    constexpr int m = kLevelLengths[0];
+  // WalkAll on level L when the greatest agreement is known to be exactly L's key length
+  // (the next level, a byte longer, found nothing), with n = kMaxMatch: the farthest
+  // candidate whose key agrees. The bucket's segment is scanned forward from the oldest
+  // position of the window; the positions indexed after the segment are walked backward
+  // and linked onto it.
+  template <int L>
+  Match OldestAgreeing(std::size_t p, const Words& w) noexcept {
+    constexpr int m = kLevelLengths[L];
     constexpr std::uint64_t kKey = LowBytes(m);
-    const std::uint32_t h = HashKey(m, w);
+    auto& forward = forwards[static_cast<std::size_t>(kForwardSlot[L])];
+    const std::uint32_t h = Bucket(L, w);
     const std::int32_t lowest = static_cast<std::int32_t>(p) - kWindowSize;
-    std::int32_t& first = forward.first[h];
-    std::int32_t& last = forward.last[h];
+    std::int32_t& first = forward.ends[h].first;
+    std::int32_t& last = forward.ends[h].last;
     const auto agrees = [&](std::int32_t s) { return ((Load64(content + s) ^ w.w0) & kKey) == 0; };
     const auto step = [&](std::int32_t s) {
       return forward.next[static_cast<std::size_t>(s) & kForwardMask];
@@ -369,7 +399,7 @@ struct Searcher {
 
     // The positions after the segment (or the whole window's chain), newest first: the
     // oldest that agrees is the answer; each is linked to the one walked before it.
-    const Level& chains = levels[0];
+    const auto& chains = levels[L];
     const std::int32_t head = chains.head[h];
     Match best;
     std::int32_t newer = kNoPosition;
@@ -390,14 +420,29 @@ struct Searcher {
     return best;
   }
 
+  // OldestAgreeing for a level known only at run time; the level must prove exact
+  // lengths.
+  template <int L = 0>
+  Match Oldest(int level, std::size_t p, const Words& w) noexcept {
+    if constexpr (L + 1 < kLevelCount) {
+      if (level != L) return Oldest<L + 1>(level, p, w);
+    }
+    if constexpr (ProvesExactLength(L)) {
+      return OldestAgreeing<L>(p, w);
+    } else {
+      return {};  // never reached: the caller checks ProvesExactLength
+    }
+  }
+
   // WalkAll when no candidate agrees for 8 bytes or more (a level of at most that length
   // found none), with n = kMaxMatch: every agreement ends inside the first word.
   Match WalkShort(int level, std::size_t p, const Words& w) const noexcept {
-    const Level& chains = levels[static_cast<std::size_t>(level)];
+    const auto& chains = levels[static_cast<std::size_t>(level)];
     const std::int32_t lowest = static_cast<std::int32_t>(p) - kWindowSize;
     int bestLength = 0;
     std::int32_t bestSource = 0;
-    for (std::int32_t cur = Head(level, w); cur >= lowest; cur = Previous(chains, cur)) {
+    for (std::int32_t cur = chains.head[Bucket(level, w)]; cur >= lowest;
+         cur = Previous(chains, cur)) {
       const int k = std::countr_zero(Load64(content + static_cast<std::uint32_t>(cur)) ^ w.w0) / 8;
       if (k >= bestLength) {
         bestLength = k;
@@ -450,10 +495,8 @@ struct Searcher {
       known = HighestLevelWithin(found.length);
     }
     if constexpr (kWhole) {
-      // K is below the length of the level that failed.
-      static_assert(kLevelLengths[1] == kLevelLengths[0] + 1,
-                    "a failed second level must fix K at the shortest length");
-      if (failed == 1) return OldestOnShortest(p, w);
+      // K is at least the length of `known` and below that of `failed`.
+      if (failed == known + 1 && ProvesExactLength(known)) return Oldest(known, p, w);
       if (failed < kLevelCount && kLevelLengths[static_cast<std::size_t>(failed)] <= 8) {
         return WalkShort(known, p, w);
       }
@@ -486,38 +529,52 @@ struct Searcher {
   }
 };
 
+// The search shape for a content: its level set and its bucket count. Calls `use` with a
+// null pointer of the matching Searcher type.
+template <typename Use>
+decltype(auto) WithSearcherFor(const std::uint8_t* content, std::size_t size, Use&& use) {
+  const bool small = size < kSmallContent;
+  if (LooksBinary(content, size)) {
+    return small ? use(static_cast<Searcher<BinaryLevels, kSmallBucketBits>*>(nullptr))
+                 : use(static_cast<Searcher<BinaryLevels, kLargeBucketBits>*>(nullptr));
+  }
+  return small ? use(static_cast<Searcher<TextLevels, kSmallBucketBits>*>(nullptr))
+               : use(static_cast<Searcher<TextLevels, kLargeBucketBits>*>(nullptr));
+}
+
 }  // namespace
 
 struct MatchFinder::Index {
-  std::unique_ptr<Searcher<TextLevels>> text;
-  std::unique_ptr<Searcher<BinaryLevels>> binary;
+  std::variant<std::unique_ptr<Searcher<TextLevels, kSmallBucketBits>>,
+               std::unique_ptr<Searcher<TextLevels, kLargeBucketBits>>,
+               std::unique_ptr<Searcher<BinaryLevels, kSmallBucketBits>>,
+               std::unique_ptr<Searcher<BinaryLevels, kLargeBucketBits>>>
+      searcher;
 };
 
 MatchFinder::MatchFinder(const std::uint8_t* content, std::size_t size)
     : index_(std::make_unique<Index>()) {
-  if (UseShortLevels(content, size)) {
-    index_->binary = std::make_unique<Searcher<BinaryLevels>>(content, size);
-  } else {
-    index_->text = std::make_unique<Searcher<TextLevels>>(content, size);
-  }
+  WithSearcherFor(content, size, [&](auto* kind) {
+    index_->searcher = std::make_unique<std::remove_pointer_t<decltype(kind)>>(content, size);
+  });
 }
 
 MatchFinder::~MatchFinder() = default;
 
 Match MatchFinder::FindMatch(std::size_t p, int n) noexcept {
-  return index_->text ? index_->text->Find(p, n) : index_->binary->Find(p, n);
+  return std::visit([&](auto& searcher) { return searcher->Find(p, n); }, index_->searcher);
 }
 
 namespace {
 
-template <typename Levels>
+template <typename Finder>
 std::vector<std::uint8_t> Encode(const std::uint8_t* content, std::size_t size,
                                  FunctionRef<void(std::int32_t)> onGroup) {
   constexpr std::size_t kGroupItems = 8;
   // All literals is the longest block: one flag byte per eight items.
   std::vector<std::uint8_t> block(size + (size + kGroupItems - 1) / kGroupItems + kChecksumSize);
   std::uint8_t* out = block.data();
-  const auto finder = std::make_unique<Searcher<Levels>>(content, size);
+  const auto finder = std::make_unique<Finder>(content, size);
 
   std::size_t p = 0;
   while (p < size) {
@@ -554,8 +611,9 @@ std::vector<std::uint8_t> Encode(const std::uint8_t* content, std::size_t size,
 
 std::vector<std::uint8_t> CompressEntry(const std::uint8_t* content, std::size_t size,
                                         FunctionRef<void(std::int32_t)> onGroup) {
-  return UseShortLevels(content, size) ? Encode<BinaryLevels>(content, size, onGroup)
-                                       : Encode<TextLevels>(content, size, onGroup);
+  return WithSearcherFor(content, size, [&](auto* kind) {
+    return Encode<std::remove_pointer_t<decltype(kind)>>(content, size, onGroup);
+  });
 }
 
 }  // namespace pbo

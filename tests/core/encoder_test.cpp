@@ -176,7 +176,7 @@ class EncoderEquivalence : public testing::Test {
 };
 std::uint64_t EncoderEquivalence::seed_ = 0;
 
-// Inputs of about two windows: every position, including those where the spaces before
+// Inputs of one to two windows: every position, including those where the spaces before
 // the content leave the window (4077 to 4095).
 TEST_F(EncoderEquivalence, EveryPositionOfGeneratedInputs) {
   struct Input {
@@ -193,6 +193,9 @@ TEST_F(EncoderEquivalence, EveryPositionOfGeneratedInputs) {
       {"run of spaces", testdata::Run(size, ' ')},
       {"class text", testdata::ClassConfigText(size, Seed(5))},
       {"model binary", testdata::ModelLikeBinary(size, Seed(6))},
+      // Below 8 KB the finder uses smaller tables.
+      {"small model binary", testdata::ModelLikeBinary(6000, Seed(17))},
+      {"small class text", testdata::ClassConfigText(6000, Seed(18))},
       {"spaces around text", testdata::Padded(testdata::ClassConfigText(size, Seed(7)), 25, 40)},
       {"spaces around ab",
        testdata::Padded(testdata::RandomFromAlphabet(300, "ab", Seed(8)), 4, 17)},
