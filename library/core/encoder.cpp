@@ -21,9 +21,9 @@
 //
 // The rule to reproduce: the nearest candidate with k == n, else the farthest with the
 // greatest k >= 3 (call it K). The search:
-//  - the nearest candidate (p - 1) is tried alone first: in a run it is a full match,
-//    and the chains are then not needed at all (positions more than a window back are
-//    never put on them);
+//  - in text, the nearest candidate (p - 1) is tried alone first: in a run it is a full
+//    match, and the chains are then not needed at all (positions more than a window back
+//    are never put on them);
 //  - a probe of a level walks its chain nearest first up to the first candidate with
 //    k >= m. Its k is a lower bound of K; no such candidate means K < m. A probe that
 //    meets a full match has the nearest one, since every full match is on every chain;
@@ -55,22 +55,29 @@ static_assert(std::endian::native == std::endian::little,
 namespace pbo {
 namespace {
 
-// Key lengths of the chain levels, shortest first. The shortest is the least usable
-// match length, so every candidate worth having is on some chain. The longest need not
-// be the greatest match length: a full-length candidate is on every chain. Keys are at
-// most one word long.
+// How the search is set up for a kind of content.
 //
-// Two sets, chosen per content (see LooksBinary): content of a small alphabet (text) has
-// long agreements, which the 8-byte level keeps on short chains; binary content has many
-// agreements of 3 to 7 bytes on long chains, where the pairs 3/4 and 6/7 let the search
-// prove that the greatest agreement is exactly 3 or 6 and take the oldest candidate
-// without walking the rest (see OldestAgreeing).
-template <int... kKeyLengths>
+// kLengths: key lengths of the chain levels, shortest first. The shortest is the least
+// usable match length, so every candidate worth having is on some chain. The longest
+// need not be the greatest match length: a full-length candidate is on every chain. Keys
+// are at most one word long.
+//
+// kTryNearestFirst: whether the nearest candidate is tried before the chains, which pays
+// where runs are common.
+//
+// Two sets, chosen per content (see LooksBinary). Content of a small alphabet (text) has
+// long agreements and runs; the 8-byte level keeps its chains short. Binary content has
+// few runs and many agreements of 3 to 7 bytes, on long chains: with a level for every
+// length from 3 to 7, a level that finds nothing proves the greatest agreement is
+// exactly one byte shorter, and the oldest agreeing candidate is taken without walking
+// the rest (see OldestAgreeing).
+template <bool kTriesNearestFirst, int... kKeyLengths>
 struct LevelSet {
+  static constexpr bool kTryNearestFirst = kTriesNearestFirst;
   static constexpr std::array<int, sizeof...(kKeyLengths)> kLengths = {kKeyLengths...};
 };
-using TextLevels = LevelSet<3, 8>;
-using BinaryLevels = LevelSet<3, 4, 6, 7>;
+using TextLevels = LevelSet<true, 3, 8>;
+using BinaryLevels = LevelSet<false, 3, 4, 5, 6, 7>;
 
 // Whether the content looks binary: many distinct byte values in its first 4096 bytes.
 bool LooksBinary(const std::uint8_t* content, std::size_t size) noexcept {
@@ -463,7 +470,7 @@ struct Searcher {
   template <bool kWhole>
   Match FindReal(std::size_t p, int n, const Words& w) noexcept {
     // The nearest candidate first: in a run it is a full match and needs no index.
-    if (p >= 1 && Agreement<kWhole>(p - 1, p, n, w) == n) {
+    if (Levels::kTryNearestFirst && p >= 1 && Agreement<kWhole>(p - 1, p, n, w) == n) {
       return {static_cast<std::int32_t>(p - 1), n};
     }
     CatchUp<kWhole>(p);
