@@ -37,8 +37,11 @@ Bytes ConfigText(std::size_t size, Rng& rng) {
     switch (rng.Below(6)) {
       case 0:
         if (depth < 4) {
-          text += indent + "class Unit" + std::to_string(rng.Below(60)) + " : Base" +
-                  std::to_string(rng.Below(8)) + "\r\n" + indent + "{\r\n";
+          // Drawn one by one: the operands of + are evaluated in no fixed order.
+          const std::uint32_t unit = rng.Below(60);
+          const std::uint32_t base = rng.Below(8);
+          text += indent + "class Unit" + std::to_string(unit) + " : Base" + std::to_string(base) +
+                  "\r\n" + indent + "{\r\n";
           ++depth;
         }
         break;

@@ -60,10 +60,14 @@ void AppendClassBlock(Bytes& out, Rng& rng, int depth) {
         Append(out, "[] = {\"" + std::string(Pick(rng, kClassNames, std::size(kClassNames))) +
                         "\", \"Throw\", \"Put\"};\r\n");
         break;
-      default:
-        Append(out, " = " + std::to_string(rng.Below(100)) + "." + std::to_string(rng.Below(100)) +
-                        ";\r\n");
+      default: {
+        // One draw per statement: the operands of + are evaluated in no fixed order, and
+        // the same seed must give the same text whichever compiler built the tests.
+        const std::uint32_t whole = rng.Below(100);
+        const std::uint32_t fraction = rng.Below(100);
+        Append(out, " = " + std::to_string(whole) + "." + std::to_string(fraction) + ";\r\n");
         break;
+      }
     }
   }
   if (depth < 2 && rng.Below(3) == 0) AppendClassBlock(out, rng, depth + 1);
@@ -124,8 +128,9 @@ Bytes ClassConfigText(std::size_t size, std::uint64_t seed) {
     if (rng.Below(6) == 0) {
       Append(out, "#define ");
       Append(out, Pick(rng, kProperties, std::size(kProperties)));
-      Append(out,
-             "_" + std::to_string(rng.Below(30)) + " " + std::to_string(rng.Below(10)) + "\r\n");
+      const std::uint32_t suffix = rng.Below(30);
+      const std::uint32_t value = rng.Below(10);
+      Append(out, "_" + std::to_string(suffix) + " " + std::to_string(value) + "\r\n");
     }
     AppendClassBlock(out, rng, 0);
   }
