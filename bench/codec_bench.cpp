@@ -19,6 +19,7 @@
 
 #include "decoder.hpp"
 #include "encoder.hpp"
+#include "heap_meter.hpp"
 #include "reference_encoder.hpp"
 #include "test_data.hpp"
 
@@ -149,6 +150,24 @@ void BenchDataSet(const DataSet& data, double budget) {
               reference / encode);
 }
 
+// The encoder's memory besides the block it returns, for one kind of content at growing
+// sizes: the index has a fixed size, so the figure must not grow with the content.
+void PrintEncoderMemory(const char* name, Bytes (*make)(std::size_t, std::uint64_t),
+                        std::uint64_t seed) {
+  std::printf("  %-26s", name);
+  for (const std::size_t size :
+       {std::size_t{4} << 10, std::size_t{64} << 10, std::size_t{1} << 20, std::size_t{16} << 20}) {
+    const Bytes content = make(size, seed);
+    pbo::bench::ResetHeapPeak();
+    const Bytes block = pbo::CompressEntry(content.data(), size, NoProgress);
+    // The block is allocated for its longest form (all literals) and only shrunk after.
+    const std::size_t blockBytes = size + (size + 7) / 8 + 4;
+    const std::size_t extra = pbo::bench::HeapPeakSinceReset() - blockBytes;
+    std::printf(" %8.1f", static_cast<double>(extra) / 1024.0);
+  }
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,5 +187,10 @@ int main(int argc, char** argv) {
       {"random letters ab", pbo::testdata::RandomFromAlphabet(300 * 1024, "ab", seed + 3)},
   };
   for (const DataSet& data : sets) BenchDataSet(data, budget);
+
+  std::printf("encoder memory besides the block, KB, at content sizes of\n");
+  std::printf("  %-26s %8s %8s %8s %8s\n", "", "4 KB", "64 KB", "1 MB", "16 MB");
+  PrintEncoderMemory("class-configuration text", pbo::testdata::ClassConfigText, seed);
+  PrintEncoderMemory("binary model-like data", pbo::testdata::ModelLikeBinary, seed + 1);
   return 0;
 }
