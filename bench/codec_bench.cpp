@@ -160,9 +160,8 @@ void PrintEncoderMemory(const char* name, Bytes (*make)(std::size_t, std::uint64
     const Bytes content = make(size, seed);
     pbo::bench::ResetHeapPeak();
     const Bytes block = pbo::CompressEntry(content.data(), size, NoProgress);
-    // The block is allocated for its longest form (all literals) and only shrunk after.
-    const std::size_t blockBytes = size + (size + 7) / 8 + 4;
-    const std::size_t extra = pbo::bench::HeapPeakSinceReset() - blockBytes;
+    // The block keeps the allocation it was written into, whatever its final size.
+    const std::size_t extra = pbo::bench::HeapPeakSinceReset() - block.capacity();
     std::printf(" %8.1f", static_cast<double>(extra) / 1024.0);
   }
   std::printf("\n");

@@ -30,9 +30,9 @@
 //  - probes of the shortest level, then the longest, then upwards from the highest
 //    level within the lower bound, fix the highest level whose length is within K;
 //  - that level's chain holds every candidate with K: walking all of it nearest first
-//    with "equal replaces" gives the farthest one. When a level of at most 8 bytes found
-//    nothing, every agreement ends inside the first word and the walk compares one word
-//    per step;
+//    with "equal replaces" gives the farthest one. When some level found nothing, every
+//    agreement ends inside the first word (no key is longer) and the walk compares one
+//    word per step;
 //  - when K is exactly a level's length (the level one byte longer found nothing), the
 //    answer is the oldest position of the window on that level's chain whose key agrees.
 //    The walks of such a chain leave forward links behind, so later searches of the same
@@ -441,8 +441,9 @@ struct Searcher {
     }
   }
 
-  // WalkAll when no candidate agrees for 8 bytes or more (a level of at most that length
-  // found none), with n = kMaxMatch: every agreement ends inside the first word.
+  // WalkAll when no candidate agrees for 8 bytes or more (some level, whose key is at
+  // most a word long, found none), with n = kMaxMatch: every agreement ends inside the
+  // first word.
   Match WalkShort(int level, std::size_t p, const Words& w) const noexcept {
     const auto& chains = levels[static_cast<std::size_t>(level)];
     const std::int32_t lowest = static_cast<std::int32_t>(p) - kWindowSize;
@@ -503,10 +504,9 @@ struct Searcher {
     }
     if constexpr (kWhole) {
       // K is at least the length of `known` and below that of `failed`.
+      // Every key is at most a word long, so when any level failed, K is below 8.
       if (failed == known + 1 && ProvesExactLength(known)) return Oldest(known, p, w);
-      if (failed < kLevelCount && kLevelLengths[static_cast<std::size_t>(failed)] <= 8) {
-        return WalkShort(known, p, w);
-      }
+      if (failed < kLevelCount) return WalkShort(known, p, w);
     }
     return WalkAll<kWhole>(known, p, n, w);
   }
