@@ -21,14 +21,12 @@ if(WIN32)
 endif()
 
 # Registers a GoogleTest program. Natively every case becomes its own CTest test; under
-# Wine every process start costs about a second, so there the program is one test.
+# Wine (both Windows word sizes) every process start costs about a second, so there the
+# program is one test.
 # PREFIX (optional) goes before every native test name, so `ctest -R` can pick a program.
-# The i686 build only compiles the program: 32-bit programs cannot run on these machines.
 function(pbo_add_gtest target)
   cmake_parse_arguments(ARG "" "PREFIX" "" ${ARGN})
-  if(CMAKE_CROSSCOMPILING AND NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-    return()
-  elseif(CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
     set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine LABELS wine TIMEOUT 600)
   else()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build and the tests need. Idempotent: when all
+# Installs every Debian package the build and the tests need, Wine's 32-bit half
+# included: the shipping i686 files are run for real under Wine. Idempotent: when all
 # packages are present it only asks dpkg and returns within a second.
 set -euo pipefail
 
@@ -8,8 +9,21 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 mingw-w64-tools
-  wine wine64 xvfb xauth x11-utils imagemagick xdotool gzip zstd python3 libcli11-dev
+  wine wine64 wine32:i386 xvfb xauth x11-utils imagemagick xdotool gzip zstd python3 libcli11-dev
 )
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+# wine32:i386 needs the i386 architecture; adding it makes a fresh package list necessary
+# even when nothing else is missing.
+need_update=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "bootstrap: adding the i386 architecture (Wine's 32-bit half)"
+  $SUDO dpkg --add-architecture i386
+  need_update=1
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,12 +34,13 @@ done
 
 if ((${#missing[@]} == 0)); then
   echo "bootstrap: all ${#packages[@]} packages present"
-  exit 0
+else
+  echo "bootstrap: installing ${missing[*]}"
+  $SUDO apt-get update -q
+  need_update=0
+  # One transaction for every package: Wine's two halves must be of the same version, so
+  # apt may bring already installed amd64 Wine packages to the archive's current version.
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-echo "bootstrap: installing ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+bash "$(dirname "$0")/enable_i386.sh"

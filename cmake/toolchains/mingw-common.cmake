@@ -9,3 +9,6 @@ set(CMAKE_FIND_ROOT_PATH /usr/${PBO_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Both word sizes run under Wine: CTest starts every test program through the build's
+# wrapper (tests/CMakeLists.txt writes it).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)

@@ -240,6 +240,11 @@ TEST(HyperlinkLifecycle, EachNewWindowReleasesTheFontsOfThePreviousOne) {
   ASSERT_TRUE(open_and_close());
   // The class keeps the last window's two fonts; further windows only replace them.
   const long baseline = ctl::CountGdiObjects();
+  if (baseline < 0 && sizeof(void*) == 4) {
+    // Wine gives a 32-bit process neither the GDI count nor the handle table; the x86-64
+    // build of this test checks the same control code.
+    GTEST_SKIP() << "GDI objects cannot be counted in a 32-bit process under Wine";
+  }
   ASSERT_GE(baseline, 0) << "GDI objects cannot be counted here";
   for (int i = 0; i < 30; ++i) ASSERT_TRUE(open_and_close());
   EXPECT_EQ(ctl::CountGdiObjects(), baseline);

@@ -306,10 +306,17 @@ struct LifecycleFigures {
 bool OpenAndClose(HWND host, LifecycleFigures& figures) {
   HWND scroller = CreateScroller(host);
   if (scroller == nullptr) return false;
-  SendMessageA(scroller, ASM_SETDELAY, 0, 0);
+  // A paced worker while the window pumps: at delay 0 a worker that is quicker than the
+  // window (on a slow processor) keeps a step pending at every moment, and the pump never
+  // gets past handling sent messages.
+  SendMessageA(scroller, ASM_SETDELAY, 1, 0);
   SetColours(scroller, kGreen, kBlack);
   SetText(scroller, "Opened and closed again");
   ctl::PumpFor(20);
+  // Then the hardest moment to destroy at: the worker, at full speed, blocked in its send
+  // to this thread, which does not pump until the window is gone.
+  SendMessageA(scroller, ASM_SETDELAY, 0, 0);
+  Sleep(20);
   const ULONGLONG before = GetTickCount64();
   DestroyWindow(scroller);
   figures.longest_destroy_ms =

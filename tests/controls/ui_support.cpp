@@ -247,7 +247,8 @@ long CountKernelHandles() {
 namespace {
 
 // One entry of the process's GDI handle table, as the system keeps it for user mode:
-// 24 bytes in a 64-bit process, a live entry has a non-zero type.
+// 24 bytes, of the same layout in 32-bit and 64-bit processes (the probe in
+// CountGdiObjects checks it); a live entry has a non-zero type.
 struct GdiTableEntry {
   UINT64 object;
   USHORT process_id;
@@ -259,7 +260,8 @@ struct GdiTableEntry {
 };
 static_assert(sizeof(GdiTableEntry) == 24);
 constexpr size_t kGdiTableEntries = 0x10000;
-constexpr size_t kPebGdiTableOffset = 0xF8;  // x86-64 process environment block
+// Where the process environment block keeps the table's address.
+constexpr size_t kPebGdiTableOffset = sizeof(void*) == 8 ? 0xF8 : 0x94;
 
 long CountGdiTableEntries() {
   PROCESS_BASIC_INFORMATION basic{};

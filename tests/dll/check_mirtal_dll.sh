@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Static checks of the shipped 32-bit mirtal.dll, which cannot run on these machines:
+# Static checks of the shipped 32-bit mirtal.dll (besides running it under Wine):
 #   - a PE i386 file importing only system DLLs (tests/static/check_pe.sh);
 #   - the export directory names the module mirtal.dll and lists exactly _PackPbo 1,
 #     _CompressPbo 2, _DecompressPbo 3 and _GetInfoDll 4;

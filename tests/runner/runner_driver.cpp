@@ -66,22 +66,25 @@ BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
   return TRUE;
 }
 
+struct DescendantSearch {
+  const char* ClassName;
+  HWND Found;
+};
+
+// A plain function, not a lambda: in the i686 build an enumeration callback must be
+// stdcall, which a lambda's conversion to a function pointer cannot give.
+BOOL CALLBACK MatchDescendant(HWND child, LPARAM param) {
+  auto* search = reinterpret_cast<DescendantSearch*>(param);
+  if (ClassOf(child) != search->ClassName) return TRUE;
+  search->Found = child;
+  return FALSE;
+}
+
 // The first window of class `className` anywhere below `parent` (the file-name box sits
 // in a combo box inside an extended combo box).
 HWND FindDescendant(HWND parent, const char* className) {
-  struct Search {
-    const char* ClassName;
-    HWND Found;
-  } search{className, nullptr};
-  EnumChildWindows(
-      parent,
-      [](HWND child, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        if (ClassOf(child) != s->ClassName) return TRUE;
-        s->Found = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  DescendantSearch search{className, nullptr};
+  EnumChildWindows(parent, MatchDescendant, reinterpret_cast<LPARAM>(&search));
   return search.Found;
 }
 
