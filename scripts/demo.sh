@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The main job, start to end, on a fresh machine: installs what the build needs, builds
-# the shipping patch runner (32-bit, with the 32-bit library inside) and the x86-64 build
-# that runs here under Wine, makes a sample addon archive Torvik.pbo with the project's
-# own library, and runs the patch on it.
+# the shipping patch runner (32-bit, with the 32-bit library inside), makes a sample addon
+# archive Torvik.pbo with the project's own library, and runs that very runner on it under
+# Wine's 32-bit half.
 #
 # With a display (DISPLAY set) the runner's window opens for you: press "Apply patch",
 # choose the sample archive the script names, wait for "Status: Done", close the window.
@@ -11,7 +11,7 @@
 # the kept ".bak", and saves screenshots (headless run).
 #
 #   bash scripts/demo.sh
-#   PBO_DEMO_BUILD=build/mine bash scripts/demo.sh   # build in build/mine-win32, -win64
+#   PBO_DEMO_BUILD=build/mine bash scripts/demo.sh   # build in build/mine-win32
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,24 +19,18 @@ bash scripts/bootstrap.sh
 
 if [ -n "${PBO_DEMO_BUILD:-}" ]; then
   win32_dir="${PBO_DEMO_BUILD}-win32"
-  win64_dir="${PBO_DEMO_BUILD}-win64"
 else
   win32_dir=build/win32
-  win64_dir=build/win64
 fi
 
-echo "=== Building the shipping runner (i686) in $win32_dir"
+echo "=== Building the shipping runner (i686) and its driver in $win32_dir"
 cmake --preset win32 -B "$win32_dir" >/dev/null
-cmake --build "$win32_dir" --target patch -j2
+cmake --build "$win32_dir" --target patch runner_driver -j2
 
-echo "=== Building the x86-64 runner and its driver (run under Wine) in $win64_dir"
-cmake --preset win64 -B "$win64_dir" >/dev/null
-cmake --build "$win64_dir" --target runner_driver -j2
-
-wine_run="$win64_dir/wine-run.sh"
-driver="$win64_dir/bin/runner_driver.exe"
-demo_dir="$(pwd)/$win64_dir/demo"
-shots="$(pwd)/$win64_dir/screenshots"
+wine_run="$win32_dir/wine-run.sh"
+driver="$win32_dir/bin/runner_driver.exe"
+demo_dir="$(pwd)/$win32_dir/demo"
+shots="$(pwd)/$win32_dir/screenshots"
 mkdir -p "$demo_dir" "$shots"
 export PBO_DEMO_DIR="Z:${demo_dir//\//\\}"
 demo_test() {
@@ -52,7 +46,7 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${PBO_DEMO_HEADLESS:-}" ]; then
   echo "In the window: press \"Apply patch\", choose"
   echo "  $PBO_DEMO_DIR\\addons\\Torvik.pbo"
   echo "wait for \"Status: Done\", then close the window."
-  "$wine_run" "$win64_dir/bin/patch.exe"
+  "$wine_run" "$win32_dir/bin/patch.exe"
   demo_test ShowResult
 else
   echo "=== No display (or PBO_DEMO_HEADLESS): driving the runner on a virtual display"

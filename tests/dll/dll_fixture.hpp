@@ -26,12 +26,15 @@ class DllTest : public testing::Test {
   }
 
   // Calls a working export with the host's windows as owner, bar and label. The result
-  // byte must be exactly 0 or 1.
+  // byte must be exactly 0 or 1, and the export must have removed its arguments.
   bool Call(WorkingExport function, const char* source, const char* destination) {
-    const unsigned char result =
-        function(host.window(), source, destination, host.bar(), host.label());
-    EXPECT_LE(result, 1) << "the result byte is not a boolean";
-    return result == 1;
+    return Checked(
+        CallChecked(function, host.window(), source, destination, host.bar(), host.label()));
+  }
+  static bool Checked(CheckedCall call) {
+    EXPECT_EQ(call.stackDrift, 0) << "the export left its arguments on the stack: not stdcall";
+    EXPECT_LE(call.result, 1) << "the result byte is not a boolean";
+    return call.result == 1;
   }
   bool Call(WorkingExport function, const std::string& source, const std::string& destination) {
     return Call(function, source.c_str(), destination.c_str());

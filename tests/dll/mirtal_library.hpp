@@ -11,6 +11,19 @@ using WorkingExport = unsigned char(WINAPI*)(HWND owner, const char* source,
                                              HWND percentLabel);
 using InfoExport = const char*(WINAPI*)();
 
+// What one call of a working export gave: its result byte, and how many bytes the stack
+// pointer moved across the call. A stdcall export removes its own five arguments, so the
+// caller's stack pointer is back where it was (0); an export of another convention leaves
+// them behind (20), which a real caller does not correct for: its frame is then shifted.
+// Measured in the i686 build, where the conventions differ; 0 in the x86-64 build, which
+// has one convention.
+struct CheckedCall {
+  unsigned char result;
+  long stackDrift;
+};
+CheckedCall CallChecked(WorkingExport function, HWND owner, const char* source,
+                        const char* destination, HWND progressBar, HWND percentLabel);
+
 class MirtalLibrary {
  public:
   MirtalLibrary();

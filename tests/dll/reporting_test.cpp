@@ -108,10 +108,10 @@ TEST_F(Reporting, EmptyFolderLeavesReadEntriesAndTheBarAtZero) {
 
 TEST_F(Reporting, NullWindowsAreAcceptedAndTheWorkIsDone) {
   PutFile(scratch / "mod\\a.txt", "abc");
-  EXPECT_EQ(dll.pack(nullptr, (scratch / "mod").c_str(), nullptr, nullptr, nullptr), 1);
-  EXPECT_EQ(dll.decompress(nullptr, (scratch / "mod.pbo").c_str(), scratch.path().c_str(), nullptr,
-                           nullptr),
-            1);
+  EXPECT_TRUE(Checked(
+      CallChecked(dll.pack, nullptr, (scratch / "mod").c_str(), nullptr, nullptr, nullptr)));
+  EXPECT_TRUE(Checked(CallChecked(dll.decompress, nullptr, (scratch / "mod.pbo").c_str(),
+                                  scratch.path().c_str(), nullptr, nullptr)));
   EXPECT_TRUE(host.labelTexts().empty());
   EXPECT_EQ(GetFile(scratch / "mod\\a.txt"), "abc");
 }
