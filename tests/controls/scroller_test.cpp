@@ -363,7 +363,7 @@ TEST(AboutScrollerLifecycle, ClosingTheHostWindowEndsTheWorker) {
     ctl::HostWindow host(100, 100, 400, 200);
     HWND scroller = CreateScroller(host.get());
     ASSERT_NE(scroller, nullptr);
-    SendMessageA(scroller, ASM_SETDELAY, 0, 0);
+    SendMessageA(scroller, ASM_SETDELAY, 1, 0);  // paced, so the pump below returns in time
     ctl::PumpFor(50);
     EXPECT_GT(ctl::CountProcessThreads(), threads_at_start);
   }  // the host takes the scroller with it
