@@ -31,6 +31,9 @@ function(pbo_add_gtest target)
     set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine LABELS wine TIMEOUT 600)
   else()
     include(GoogleTest)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_PREFIX}" NO_PRETTY_VALUES)
+    # Each case gets its own time limit, so a case that never ends (an encoder loop gone
+    # wrong) fails by name instead of stalling the whole run.
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_PREFIX}" NO_PRETTY_VALUES
+                         PROPERTIES TIMEOUT 120)
   endif()
 endfunction()
