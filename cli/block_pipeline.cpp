@@ -59,12 +59,6 @@ BlockResult CompressFile(const BlockJob& job, std::atomic<std::uint64_t>& progre
   return result;
 }
 
-#if defined(_WIN32) && !defined(_GLIBCXX_HAS_GTHREADS)
-constexpr bool kHaveThreads = false;
-#else
-constexpr bool kHaveThreads = true;
-#endif
-
 bool RunSequential(const std::vector<BlockJob>& jobs, const PipelineOptions& options,
                    const std::function<bool(std::size_t, std::vector<std::uint8_t>&)>& consume,
                    PipelineFailure& failure) {
@@ -83,8 +77,6 @@ bool RunSequential(const std::vector<BlockJob>& jobs, const PipelineOptions& opt
   }
   return true;
 }
-
-#if !(defined(_WIN32) && !defined(_GLIBCXX_HAS_GTHREADS))
 
 // The shared state of one parallel run. Workers take the next job while it lies within
 // the window [written, written + maxInFlight); the calling thread writes results in order.
@@ -175,21 +167,15 @@ class ParallelRun {
   std::atomic<std::uint64_t> progress_{0};
 };
 
-#endif
-
 }  // namespace
 
 bool CompressInOrder(const std::vector<BlockJob>& jobs, const PipelineOptions& options,
                      const std::function<bool(std::size_t, std::vector<std::uint8_t>&)>& consume,
                      PipelineFailure& failure) {
-  if (!kHaveThreads || options.threads <= 1 || jobs.size() <= 1) {
+  if (options.threads <= 1 || jobs.size() <= 1) {
     return RunSequential(jobs, options, consume, failure);
   }
-#if !(defined(_WIN32) && !defined(_GLIBCXX_HAS_GTHREADS))
   return ParallelRun(jobs, options).Run(consume, failure);
-#else
-  return RunSequential(jobs, options, consume, failure);
-#endif
 }
 
 }  // namespace pbo::tool

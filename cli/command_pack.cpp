@@ -58,13 +58,8 @@ std::string ArchivePathFor(FileSystem& fs, const std::string& root, const std::s
 
 unsigned ThreadCount(unsigned requested) noexcept {
   if (requested > 0) return requested;
-#if defined(_WIN32) && !defined(_GLIBCXX_HAS_GTHREADS)
-  // A thread model without std::thread: the pipeline compresses on the calling thread.
-  return 1;
-#else
   const unsigned processors = std::thread::hardware_concurrency();
   return processors > 0 ? processors : 1;
-#endif
 }
 
 int RunPack(const PackOptions& options) {

@@ -5,10 +5,8 @@
 #include "resource_ids.h"
 #include "ui.hpp"
 
-#if PBO_HAVE_CONTROLS
 #include "Quarn_AboutScrollerMessages.h"
 #include "Quarn_HyperLink.hpp"
-#endif
 
 namespace runner {
 namespace {
@@ -20,16 +18,9 @@ void InitInfoWindow(HWND window) {
   HICON icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
   SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
   HWND scroller = GetDlgItem(window, IDC_INFO_SCROLLER);
-#if PBO_HAVE_CONTROLS
   SendMessageA(scroller, ASM_SETCOLORS, kTextColour, kBackgroundColour);
-#else
-  static_cast<void>(kTextColour);
-  static_cast<void>(kBackgroundColour);
-#endif
   SetLabelText(scroller, LoadResourceText(nullptr, MAKEINTRESOURCEA(IDR_DESCRIPTION), "BINRES"));
-#if PBO_HAVE_CONTROLS
   SetLinkAddress(GetDlgItem(window, IDC_INFO_LINK), kLinkAddress);
-#endif
 }
 
 }  // namespace

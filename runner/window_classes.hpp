@@ -3,10 +3,8 @@
 
 #include <windows.h>
 
-#if PBO_HAVE_CONTROLS
 #include "Quarn_AboutScroller.hpp"
 #include "Quarn_HyperLink.hpp"
-#endif
 
 namespace runner {
 
@@ -16,16 +14,10 @@ namespace runner {
 class WindowClasses {
  public:
   WindowClasses() {
-#if PBO_HAVE_CONTROLS
     RegisterAboutScroller();
     RegisterHyperlink(GetModuleHandleA(nullptr));
-#endif
   }
-  ~WindowClasses() {
-#if PBO_HAVE_CONTROLS
-    UnregisterAboutScroller();
-#endif
-  }
+  ~WindowClasses() { UnregisterAboutScroller(); }
   WindowClasses(const WindowClasses&) = delete;
   WindowClasses& operator=(const WindowClasses&) = delete;
 };

@@ -12,6 +12,7 @@
 
 #include "archive_tools.hpp"
 #include "layout.hpp"
+#include "resource_ids.h"
 #include "runner_driver.hpp"
 #include "test_settings.hpp"
 
@@ -92,16 +93,16 @@ TEST(RunnerDemo, DISABLED_WholeRun) {
   RunnerProcess runner(options);
   ASSERT_TRUE(runner.Started());
   std::printf("\npatch.exe started: \"%s\", %s\n", runner.Caption().c_str(),
-              runner.Text(103).c_str());
+              runner.Text(IDC_STATUS).c_str());
   TakeScreenshot(std::string(kShotFolder) + "/demo-idle.png");
   std::printf("Pressing \"Apply patch\" and choosing %s\n", DemoArchive().c_str());
   std::fflush(stdout);
-  runner.Press(106);
+  runner.Press(IDC_APPLY);
   ASSERT_TRUE(runner.ChooseFile(DemoArchive()));
   ASSERT_TRUE(runner.WaitForStatus("Status: Done"));
   std::printf("Status texts of the run:\n");
   for (const std::string& line : runner.StatusLog()) std::printf("  %s\n", line.c_str());
-  std::printf("Percent label: %s\n", runner.Text(104).c_str());
+  std::printf("Percent label: %s\n", runner.Text(IDC_PERCENT).c_str());
   if (const auto box = runner.WaitForBox(500)) {
     std::printf("Box \"%s\": %s\n", box->Caption.c_str(), box->Text.c_str());
     runner.Dismiss(*box);

@@ -1,5 +1,6 @@
 #include "runner_driver.hpp"
 
+#include "resource_ids.h"
 #include "spy_protocol.hpp"
 
 #include <fstream>
@@ -183,7 +184,7 @@ void RunnerProcess::Press(int controlId) const {
 }
 
 void RunnerProcess::PressEscape() const {
-  HWND target = GetDlgItem(main_, 106);
+  HWND target = GetDlgItem(main_, IDC_APPLY);
   PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
   PostMessageA(target, WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0010001u));
 }
@@ -259,7 +260,7 @@ void RunnerProcess::Dismiss(const Box& box) const {
 }
 
 bool RunnerProcess::WaitForStatus(const std::string& text, DWORD timeoutMs) const {
-  return WaitFor([&] { return Text(103) == text; }, timeoutMs);
+  return WaitFor([&] { return Text(IDC_STATUS) == text; }, timeoutMs);
 }
 
 bool RunnerProcess::WaitForStatusCount(std::size_t count, const std::string& last,

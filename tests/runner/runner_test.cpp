@@ -9,18 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "Quarn_AboutScrollerMessages.h"
 #include "archive_tools.hpp"
+#include "resource_ids.h"
 #include "runner_driver.hpp"
 #include "test_settings.hpp"
 
 namespace driver {
 namespace {
 
-constexpr int kProgress = 102;
-constexpr int kStatus = 103;
-constexpr int kPercent = 104;
-constexpr int kInformation = 105;
-constexpr int kApply = 106;
+constexpr int kProgress = IDC_PROGRESS;
+constexpr int kStatus = IDC_STATUS;
+constexpr int kPercent = IDC_PERCENT;
+constexpr int kInformation = IDC_INFORMATION;
+constexpr int kApply = IDC_APPLY;
 
 const std::string kExtracting = "Status: Extracting resources";
 const std::string kUnpacking = std::string("Status: Unpacking ") + kTarget;
@@ -349,19 +351,19 @@ TEST_F(RunnerTest, InformationOpenedDuringUnpackLetsTheRunFinish) {
   runner.Resume();
   HWND info = runner.WaitForDialog("Information");
   ASSERT_NE(info, nullptr);
-  HWND scroller = GetDlgItem(info, 4003);
+  HWND scroller = GetDlgItem(info, IDC_INFO_SCROLLER);
   ASSERT_NE(scroller, nullptr);
   DWORD_PTR colour = 0;
-  SendMessageTimeoutA(scroller, 2024 /* ASM_GETTEXTCOLOR */, 0, 0, SMTO_ABORTIFHUNG, 5000, &colour);
+  SendMessageTimeoutA(scroller, ASM_GETTEXTCOLOR, 0, 0, SMTO_ABORTIFHUNG, 5000, &colour);
   EXPECT_EQ(colour, RGB(0, 255, 0));
-  SendMessageTimeoutA(scroller, 2025 /* ASM_GETBKCOLOR */, 0, 0, SMTO_ABORTIFHUNG, 5000, &colour);
+  SendMessageTimeoutA(scroller, ASM_GETBKCOLOR, 0, 0, SMTO_ABORTIFHUNG, 5000, &colour);
   EXPECT_EQ(colour, RGB(0, 0, 0));
   char text[8192] = {};
   SendMessageTimeoutA(scroller, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text),
                       SMTO_ABORTIFHUNG, 5000, nullptr);
   EXPECT_EQ(std::string(text), ReadWholeFile(kDescriptionFile).value_or("<missing>"));
   char link[256] = {};
-  GetWindowTextA(GetDlgItem(info, 4002), link, sizeof(link));
+  GetWindowTextA(GetDlgItem(info, IDC_INFO_LINK), link, sizeof(link));
   EXPECT_STRNE(link, "");
   // The description is painted green on black and rises: two moments, two pictures, and
   // the text's top row higher in the second.
@@ -378,11 +380,11 @@ TEST_F(RunnerTest, InformationOpenedDuringUnpackLetsTheRunFinish) {
   EXPECT_NE(secondRow, firstRow) << "the text did not move";
 
   // Escape leaves it open; OK closes it, and the held run goes on.
-  PostMessageA(GetDlgItem(info, 4001), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  PostMessageA(GetDlgItem(info, IDC_INFO_OK), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
   Sleep(500);
   EXPECT_TRUE(IsWindow(info));
   EXPECT_EQ(runner.Text(kStatus), kUnpacking);
-  PostMessageA(GetDlgItem(info, 4001), BM_CLICK, 0, 0);
+  PostMessageA(GetDlgItem(info, IDC_INFO_OK), BM_CLICK, 0, 0);
   ASSERT_TRUE(runner.WaitForStatus(kDone));
   EXPECT_FALSE(IsWindow(info));
   EXPECT_EQ(ArchiveContent(Archive()), PatchedSample());
