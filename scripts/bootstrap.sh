@@ -16,13 +16,11 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
-# wine32:i386 needs the i386 architecture; adding it makes a fresh package list necessary
-# even when nothing else is missing.
-need_update=0
+# wine32:i386 needs the i386 architecture. Once it is added, wine32:i386 counts as missing
+# below, so the package list is fetched anew before installing.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   echo "bootstrap: adding the i386 architecture (Wine's 32-bit half)"
   $SUDO dpkg --add-architecture i386
-  need_update=1
 fi
 
 missing=()
@@ -37,7 +35,6 @@ if ((${#missing[@]} == 0)); then
 else
   echo "bootstrap: installing ${missing[*]}"
   $SUDO apt-get update -q
-  need_update=0
   # One transaction for every package: Wine's two halves must be of the same version, so
   # apt may bring already installed amd64 Wine packages to the archive's current version.
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -247,8 +247,9 @@ long CountKernelHandles() {
 namespace {
 
 // One entry of the process's GDI handle table, as the system keeps it for user mode:
-// 24 bytes, of the same layout in 32-bit and 64-bit processes (the probe in
-// CountGdiObjects checks it); a live entry has a non-zero type.
+// 24 bytes in a 64-bit process; a live entry has a non-zero type. Wine gives a 32-bit
+// process no table (the address is null), so that layout is unknown there; the probe in
+// CountGdiObjects refuses a count whose layout does not hold.
 struct GdiTableEntry {
   UINT64 object;
   USHORT process_id;
