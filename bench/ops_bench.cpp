@@ -35,16 +35,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kMegabyte = 1024.0 * 1024.0;
 
-class NullReporter final : public pbo::Reporter {
- public:
-  void SetProgressRange(std::int32_t, std::int32_t) override {}
-  void SetProgressPos(std::int32_t) override {}
-  void SetLabelText(const std::string&) override {}
-  void PumpMessages() override {}
-  void ShowError(const std::string& text) override {
-    std::fprintf(stderr, "error box: %s\n", text.c_str());
+bool Succeeded(const pbo::Status& status) {
+  if (!status) {
+    std::fprintf(stderr, "failed (status %d): %s\n", static_cast<int>(status.code),
+                 status.path.c_str());
   }
-};
+  return status.ok();
+}
 
 struct Measured {
   double seconds = 0;
@@ -101,25 +98,25 @@ int main(int argc, char** argv) {
   const Measured idle = InChild([] { return true; });
   const Measured compress = InChild([&] {
     pbo::PosixFileSystem files;
-    NullReporter reporter;
-    return pbo::PackCompressed(files, reporter, src, packed);
+    pbo::OperationObserver quiet;
+    return Succeeded(pbo::PackCompressed(files, src, packed, quiet));
   });
   const std::uint64_t archiveBytes = fs::file_size(archive);
   const Measured unpack = InChild([&] {
     pbo::PosixFileSystem files;
-    NullReporter reporter;
-    return pbo::UnpackArchive(files, reporter, archive, unpacked);
+    pbo::OperationObserver quiet;
+    return Succeeded(pbo::UnpackArchive(files, archive, unpacked, quiet));
   });
   fs::rename(archive, work / "packed" / "compressed.pbo");
   const Measured store = InChild([&] {
     pbo::PosixFileSystem files;
-    NullReporter reporter;
-    return pbo::PackStored(files, reporter, src, packed);
+    pbo::OperationObserver quiet;
+    return Succeeded(pbo::PackStored(files, src, packed, quiet));
   });
   const Measured unpackStored = InChild([&] {
     pbo::PosixFileSystem files;
-    NullReporter reporter;
-    return pbo::UnpackArchive(files, reporter, archive, unpacked);
+    pbo::OperationObserver quiet;
+    return Succeeded(pbo::UnpackArchive(files, archive, unpacked, quiet));
   });
 
   // gzip -6 over the same files, one process reading them all, output discarded.

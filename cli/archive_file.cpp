@@ -4,14 +4,14 @@
 
 namespace pbo::tool {
 
-bool OpenArchive(const std::string& path, ArchiveFile& archive) {
+bool OpenArchive(FileSystem& fs, const std::string& path, ArchiveFile& archive) {
   archive.path = path;
-  std::string reason;
-  if (!archive.file.Open(path, reason)) {
-    PrintError(path, "cannot open archive: " + reason);
+  const IoResult opened = fs.ViewFile(path, archive.file);
+  if (!opened) {
+    PrintError(path, "cannot open archive: " + opened.reason);
     return false;
   }
-  archive.index = ReadArchiveIndex(archive.file.data(), archive.file.size());
+  archive.index = ReadArchiveIndex(archive.data(), archive.size());
   if (archive.index.status != IndexStatus::kOk) {
     PrintError(path, DescribeIndexStatus(archive.index.status));
     return false;

@@ -1,21 +1,26 @@
 #pragma once
-// An archive opened for reading: its file mapped into memory and its header indexed.
+// An archive opened for reading: its bytes viewed through the platform (mapped where the
+// system can) and its header indexed by the library's reader.
 
+#include <memory>
 #include <string>
 
 #include "archive_index.hpp"
-#include "mapped_file.hpp"
+#include "platform.hpp"
 
 namespace pbo::tool {
 
 struct ArchiveFile {
   std::string path;
-  MappedFile file;
+  std::unique_ptr<FileView> file;
   ArchiveIndex index;
+
+  const std::uint8_t* data() const noexcept { return file->data(); }
+  std::size_t size() const noexcept { return file->size(); }
 };
 
-// Maps and indexes `path`. A file that cannot be opened or whose header cannot be read is
+// Views and indexes `path`. A file that cannot be opened or whose header cannot be read is
 // reported as an error line and gives false.
-bool OpenArchive(const std::string& path, ArchiveFile& archive);
+bool OpenArchive(FileSystem& fs, const std::string& path, ArchiveFile& archive);
 
 }  // namespace pbo::tool

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "encoder.hpp"
-#include "mapped_file.hpp"
 
 namespace pbo::tool {
 
@@ -18,25 +18,35 @@ namespace {
 constexpr std::int32_t kProgressStep = 1 << 16;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
+// One job's block: the file itself for a stored entry, its compressed form otherwise.
 struct BlockResult {
-  bool ok = false;
-  std::vector<std::uint8_t> block;
-  std::string error;
+  Status status;
+  std::unique_ptr<FileView> file;
+  std::vector<std::uint8_t> compressed;
+
+  const std::uint8_t* data() const noexcept { return file ? file->data() : compressed.data(); }
+  std::size_t size() const noexcept { return file ? file->size() : compressed.size(); }
 };
 
-// Reads one file through a mapping and compresses it.
-BlockResult CompressFile(const BlockJob& job, std::atomic<std::uint64_t>& progress) {
+// Reads one file through the platform (mapped where it can) and compresses it.
+BlockResult CompressFile(FileSystem& fs, const BlockJob& job,
+                         std::atomic<std::uint64_t>& progress) {
   BlockResult result;
-  MappedFile file;
-  std::string reason;
-  if (!file.Open(job.path, reason)) {
-    result.error = "cannot read file: " + reason;
+  std::unique_ptr<FileView> file;
+  const IoResult read = fs.ViewFile(job.path, file);
+  if (!read) {
+    result.status = Status::Failed(StatusCode::kCannotReadFile, job.path, read.reason);
     return result;
   }
-  if (file.size() != job.size) {
+  if (file->size() != job.size) {
     // The header already records the old length; an archive with other content would
     // disagree with its own header.
-    result.error = "the file changed its length while it was being packed";
+    result.status = Status::Failed(StatusCode::kFileChangedLength, job.path);
+    return result;
+  }
+  if (!job.compress) {
+    progress.fetch_add(job.size, std::memory_order_relaxed);
+    result.file = std::move(file);
     return result;
   }
   std::int32_t published = 0;
@@ -48,58 +58,55 @@ BlockResult CompressFile(const BlockJob& job, std::atomic<std::uint64_t>& progre
     }
   };
   try {
-    result.block = CompressEntry(file.data(), file.size(), onGroup);
+    result.compressed = CompressEntry(file->data(), file->size(), onGroup);
   } catch (const std::bad_alloc&) {
     // On a worker thread an escaping exception would end the process.
-    result.error = "not enough memory to compress the file";
+    result.status = Status::Failed(StatusCode::kOutOfMemory, job.path);
     return result;
   }
   progress.fetch_add(job.size - static_cast<std::uint64_t>(published), std::memory_order_relaxed);
-  result.ok = true;
   return result;
 }
 
-bool RunSequential(const std::vector<BlockJob>& jobs, const PipelineOptions& options,
-                   const std::function<bool(std::size_t, std::vector<std::uint8_t>&)>& consume,
-                   PipelineFailure& failure) {
-  std::atomic<std::uint64_t> progress{0};
+Status RunSequential(FileSystem& fs, const std::vector<BlockJob>& jobs, BlockConsumer consume,
+                     BlockProgress progress) {
+  std::atomic<std::uint64_t> done{0};
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    BlockResult result = CompressFile(jobs[i], progress);
-    if (!result.ok) {
-      failure = {jobs[i].path, result.error};
-      return false;
-    }
-    if (!consume(i, result.block)) {
-      failure = {jobs[i].path, {}};
-      return false;
-    }
-    if (options.onProgress) options.onProgress(progress.load());
+    const BlockResult result = CompressFile(fs, jobs[i], done);
+    if (!result.status) return result.status;
+    Status consumed = consume(i, result.data(), result.size());
+    if (!consumed) return consumed;
+    progress(done.load(), {});
   }
-  return true;
+  return Status::Ok();
 }
 
 // The shared state of one parallel run. Workers take the next job while it lies within
 // the window [written, written + maxInFlight); the calling thread writes results in order.
 class ParallelRun {
  public:
-  ParallelRun(const std::vector<BlockJob>& jobs, const PipelineOptions& options)
-      : jobs_(jobs), options_(options), results_(jobs.size()), ready_(jobs.size(), false) {}
+  ParallelRun(FileSystem& fs, const std::vector<BlockJob>& jobs, unsigned threads,
+              std::size_t maxInFlight)
+      : fs_(fs),
+        jobs_(jobs),
+        threads_(threads),
+        maxInFlight_(maxInFlight),
+        results_(jobs.size()),
+        ready_(jobs.size(), false) {}
 
-  bool Run(const std::function<bool(std::size_t, std::vector<std::uint8_t>&)>& consume,
-           PipelineFailure& failure) {
-    const unsigned count =
-        std::max(1u, std::min(options_.threads, static_cast<unsigned>(jobs_.size())));
+  Status Run(BlockConsumer consume, BlockProgress progress) {
+    const unsigned count = std::max(1u, std::min(threads_, static_cast<unsigned>(jobs_.size())));
     std::vector<std::thread> workers;
     workers.reserve(count);
     for (unsigned i = 0; i < count; ++i) workers.emplace_back([this] { Work(); });
-    const bool ok = Collect(consume, failure);
+    Status status = Collect(consume, progress);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
     }
     changed_.notify_all();
     for (std::thread& worker : workers) worker.join();
-    return ok;
+    return status;
   }
 
  private:
@@ -109,12 +116,12 @@ class ParallelRun {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] {
-          return stop_ || next_ >= jobs_.size() || next_ < written_ + options_.maxInFlight;
+          return stop_ || next_ >= jobs_.size() || next_ < written_ + maxInFlight_;
         });
         if (stop_ || next_ >= jobs_.size()) return;
         index = next_++;
       }
-      BlockResult result = CompressFile(jobs_[index], progress_);
+      BlockResult result = CompressFile(fs_, jobs_[index], progress_);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         results_[index] = std::move(result);
@@ -124,39 +131,33 @@ class ParallelRun {
     }
   }
 
-  bool Collect(const std::function<bool(std::size_t, std::vector<std::uint8_t>&)>& consume,
-               PipelineFailure& failure) {
+  Status Collect(BlockConsumer consume, BlockProgress progress) {
     for (std::size_t i = 0; i < jobs_.size(); ++i) {
       BlockResult result;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         while (!ready_[i]) {
           changed_.wait_for(lock, kProgressInterval);
-          if (options_.onProgress) {
-            lock.unlock();
-            options_.onProgress(progress_.load(std::memory_order_relaxed));
-            lock.lock();
-          }
+          lock.unlock();
+          progress(progress_.load(std::memory_order_relaxed), jobs_[i].name);
+          lock.lock();
         }
         result = std::move(results_[i]);
         written_ = i + 1;
       }
       changed_.notify_all();
-      if (!result.ok) {
-        failure = {jobs_[i].path, result.error};
-        return false;
-      }
-      if (!consume(i, result.block)) {
-        failure = {jobs_[i].path, {}};
-        return false;
-      }
-      if (options_.onProgress) options_.onProgress(progress_.load(std::memory_order_relaxed));
+      if (!result.status) return result.status;
+      Status consumed = consume(i, result.data(), result.size());
+      if (!consumed) return consumed;
+      progress(progress_.load(std::memory_order_relaxed), {});
     }
-    return true;
+    return Status::Ok();
   }
 
+  FileSystem& fs_;
   const std::vector<BlockJob>& jobs_;
-  const PipelineOptions& options_;
+  unsigned threads_;
+  std::size_t maxInFlight_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<BlockResult> results_;
@@ -169,13 +170,10 @@ class ParallelRun {
 
 }  // namespace
 
-bool CompressInOrder(const std::vector<BlockJob>& jobs, const PipelineOptions& options,
-                     const std::function<bool(std::size_t, std::vector<std::uint8_t>&)>& consume,
-                     PipelineFailure& failure) {
-  if (options.threads <= 1 || jobs.size() <= 1) {
-    return RunSequential(jobs, options, consume, failure);
-  }
-  return ParallelRun(jobs, options).Run(consume, failure);
+Status ParallelCompressor::Run(FileSystem& fs, const std::vector<BlockJob>& jobs,
+                               BlockConsumer consume, BlockProgress progress) {
+  if (threads_ <= 1 || jobs.size() <= 1) return RunSequential(fs, jobs, consume, progress);
+  return ParallelRun(fs, jobs, threads_, maxInFlight_).Run(consume, progress);
 }
 
 }  // namespace pbo::tool

@@ -8,6 +8,7 @@
 #include "commands.hpp"
 #include "console.hpp"
 #include "json_text.hpp"
+#include "system_file_system.hpp"
 #include "time_text.hpp"
 
 namespace pbo::tool {
@@ -73,8 +74,9 @@ void PrintJson(const ArchiveFile& archive) {
 }  // namespace
 
 int RunList(const ListOptions& options) {
+  const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
   ArchiveFile archive;
-  if (!OpenArchive(options.archive, archive)) return kExitFailure;
+  if (!OpenArchive(*fs, options.archive, archive)) return kExitFailure;
   if (options.json) {
     PrintJson(archive);
   } else {

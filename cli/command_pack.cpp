@@ -7,25 +7,23 @@
 #include <system_error>
 #include <thread>
 
-#include "archive_packer.hpp"
+#include "block_pipeline.hpp"
 #include "commands.hpp"
 #include "console.hpp"
-#include "folder_walk.hpp"
+#include "glob.hpp"
+#include "names.hpp"
+#include "operations.hpp"
 #include "paths.hpp"
 #include "progress_bar.hpp"
 #include "system_file_system.hpp"
+#include "tool_observer.hpp"
 
 namespace pbo::tool {
 
 namespace {
 
 bool EndsWithPbo(std::string_view path) {
-  if (path.size() < 4) return false;
-  std::string tail(path.substr(path.size() - 4));
-  for (char& c : tail) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return tail == ".pbo";
+  return path.size() >= 4 && SameName(path.substr(path.size() - 4), ".pbo");
 }
 
 // The archive to write, as the library names it: the folder's name with ".pbo" inside
@@ -36,10 +34,7 @@ std::string ArchivePathFor(FileSystem& fs, const std::string& root, const std::s
                            std::string& error) {
   if (destination.empty()) return root + ".pbo";
   if (fs.FolderExists(destination)) {
-    std::string folder(WithoutTrailingSeparator(destination));
-    if (folder.empty()) folder = destination;
-    if (folder.back() != '/' && folder.back() != '\\') folder += kNativeSeparator;
-    return folder + std::string(LastComponent(root)) + ".pbo";
+    return JoinPath(destination, std::string(LastComponent(root)) + ".pbo");
   }
   if (!EndsWithPbo(destination)) {
     error = "no such folder";
@@ -86,25 +81,38 @@ int RunPack(const PackOptions& options) {
     return kExitFailure;
   }
 
-  const WalkResult walk = WalkFolder(*fs, root, options.excludes);
-  if (!walk.ok) {
-    PrintError(walk.path, walk.error);
+  pbo::PackOptions pack;
+  pack.archivePath = output;
+  pack.sortItems = true;
+  pack.maxPathLength = kNoPathLimit;
+  pack.method = options.store ? PackMethod::kStored : PackMethod::kCompressed;
+  if (!options.storeOnly.empty()) {
+    pack.methodFor = [&](std::string_view name) {
+      return options.store || AnyGlobMatches(options.storeOnly, name) ? PackMethod::kStored
+                                                                      : PackMethod::kCompressed;
+    };
+  }
+  if (!options.excludes.empty()) {
+    pack.exclude = [&](std::string_view name, bool) {
+      return AnyGlobMatches(options.excludes, name);
+    };
+  }
+  if (!options.prefix.empty()) pack.properties.emplace_back("prefix", options.prefix);
+  pack.sha1Trailer = options.sha1;
+  ParallelCompressor compressor(ThreadCount(options.jobs));
+  pack.compressor = &compressor;
+  ProgressBar bar(options.store ? "pack" : "compress", 0,
+                  !options.quiet && StandardErrorIsTerminal());
+  ToolObserver observer(bar);
+  const Status status = PackFolder(*fs, root, {}, pack, observer);
+  bar.Finish();
+  if (!status) {
+    PrintStatus(status);
     return kExitFailure;
   }
-  PackSettings settings;
-  settings.compress = !options.store;
-  if (!options.prefix.empty()) settings.properties.emplace_back("prefix", options.prefix);
-  settings.sha1Trailer = options.sha1;
-  settings.threads = ThreadCount(options.jobs);
-  ProgressBar bar(options.store ? "pack" : "compress", walk.totalBytes,
-                  !options.quiet && StandardErrorIsTerminal());
-  settings.onProgress = [&](std::uint64_t done) { bar.Update(done); };
-  const bool packed = PackFiles(*fs, walk.files, output, settings);
-  bar.Finish();
-  if (!packed) return kExitFailure;
   if (!options.quiet) {
-    std::printf("%s: %zu files, %s packed\n", output.c_str(), walk.files.size(),
-                FormatBytes(walk.totalBytes).c_str());
+    std::printf("%s: %zu files, %s packed\n", DisplayPath(output).c_str(), observer.entriesDone(),
+                FormatBytes(observer.bytesDone()).c_str());
   }
   return kExitSuccess;
 }

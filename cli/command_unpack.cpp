@@ -9,88 +9,106 @@
 #include "commands.hpp"
 #include "console.hpp"
 #include "entry_content.hpp"
+#include "glob.hpp"
+#include "names.hpp"
+#include "operations.hpp"
+#include "paths.hpp"
 #include "progress_bar.hpp"
 #include "system_file_system.hpp"
-#include "unpacker.hpp"
+#include "tool_observer.hpp"
 
 namespace pbo::tool {
 
 namespace {
 
-// Names compare as the library's reader stores them ('/' as '\') and without regard to
-// letter case, as Windows file systems compare them.
-bool SameEntryName(const std::string& entryName, const std::string& wanted) {
-  if (entryName.size() != wanted.size()) return false;
-  for (std::size_t i = 0; i < wanted.size(); ++i) {
-    char a = entryName[i];
-    char b = wanted[i] == '/' ? '\\' : wanted[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    if (a != b) return false;
+// The entry's content as unpacking finds it: blocks read in turn from the first one, each
+// beginning where the previous one's data ended, so the entry written here is the one an
+// unpacking writes. A later entry of the same name replaces an earlier one when unpacked;
+// so here too.
+int WriteEntryToStandardOutput(FileSystem& fs, const std::string& path, const std::string& name) {
+  ArchiveFile archive;
+  if (!OpenArchive(fs, path, archive)) return kExitFailure;
+  const std::vector<IndexedEntry>& entries = archive.index.entries;
+  std::size_t wanted = entries.size();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (SameName(entries[i].entry.Name, name)) wanted = i;
   }
-  return true;
-}
-
-int WriteEntryToStandardOutput(const ArchiveFile& archive, const std::string& name) {
-  // A later entry of the same name replaces an earlier one when unpacked; so here too.
-  const IndexedEntry* found = nullptr;
-  for (const IndexedEntry& item : archive.index.entries) {
-    if (SameEntryName(item.entry.Name, name)) found = &item;
-  }
-  if (found == nullptr) {
-    PrintError(archive.path, "no entry named " + name);
+  if (wanted == entries.size()) {
+    PrintError(path, "no entry named " + name);
     return kExitFailure;
   }
-  std::vector<std::uint8_t> content;
-  const std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-  const ContentResult result =
-      ViewEntryContent(archive.file.data(), archive.file.size(), *found, content, data, size);
+  std::vector<std::uint8_t> storage;
+  std::size_t position = static_cast<std::size_t>(archive.index.dataOffset);
+  ContentResult result;
+  for (std::size_t i = 0; i <= wanted; ++i) {
+    result = ReadEntryContent(archive.data(), archive.size(), position, entries[i].entry, storage);
+    if (result.status == ContentStatus::kDamaged && i < wanted) {
+      PrintError(path, "entry " + entries[i].entry.Name +
+                           ": its compressed data is damaged, and the entries after it cannot "
+                           "be found");
+      return kExitFailure;
+    }
+    position += result.consumed;
+  }
   if (result.status != ContentStatus::kOk) {
-    PrintError(archive.path, "entry " + found->entry.Name + ": " + DescribeContentProblem(result));
+    PrintError(path, "entry " + entries[wanted].entry.Name + ": " + DescribeContentProblem(result));
     return kExitFailure;
   }
   SetStandardOutputBinary();
-  if (std::fwrite(data, 1, size, stdout) != size || std::fflush(stdout) != 0) {
+  if (std::fwrite(result.data, 1, result.size, stdout) != result.size || std::fflush(stdout) != 0) {
     PrintError("<stdout>", "cannot write the entry's content");
     return kExitFailure;
   }
   return kExitSuccess;
 }
 
+// The folder an archive unpacks into, as the library names it: `destination` + the
+// archive's name without its extension, or the archive's path without its extension.
+std::string OutputFolderFor(const std::string& archivePath, const std::string& destination) {
+  const std::string_view stem = WithoutExtension(LastComponent(archivePath));
+  if (destination.empty()) return std::string(WithoutExtension(archivePath));
+  return JoinPath(destination, stem);
+}
+
 }  // namespace
 
 int RunUnpack(const UnpackOptions& options) {
-  ArchiveFile archive;
-  if (!OpenArchive(options.archive, archive)) return kExitFailure;
-  if (!options.stdoutEntry.empty()) return WriteEntryToStandardOutput(archive, options.stdoutEntry);
-
-  UnpackSettings settings;
-  settings.outputFolder = OutputFolderFor(options.archive, options.destination);
-  if (settings.outputFolder.empty()) {
-    PrintError(options.archive, "the archive's name leaves no name for its folder");
+  const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
+  if (!options.stdoutEntry.empty()) {
+    return WriteEntryToStandardOutput(*fs, options.archive, options.stdoutEntry);
+  }
+  pbo::UnpackOptions unpack;
+  unpack.outputFolder = OutputFolderFor(options.archive, options.destination);
+  unpack.clearFolder = false;
+  unpack.stopAtFirstFailure = false;
+  unpack.writeCutShort = false;
+  unpack.readProperties = true;
+  unpack.maxPathLength = kNoPathLimit;
+  unpack.select = [&](const PboEntry& entry) {
+    return options.only.empty() || AnyGlobMatches(options.only, entry.Name);
+  };
+  ProgressBar bar("unpack", 0, !options.quiet && StandardErrorIsTerminal());
+  ToolObserver observer(bar);
+  const Status status = UnpackArchive(*fs, options.archive, options.destination, unpack, observer);
+  bar.Finish();
+  const std::size_t selected = observer.entriesDone();
+  if (!status) {
+    PrintStatus(status);
     return kExitFailure;
   }
-  settings.only = options.only;
-  ProgressBar bar("unpack", SelectedContentSize(archive.index, options.only),
-                  !options.quiet && StandardErrorIsTerminal());
-  settings.onProgress = [&](std::uint64_t done) { bar.Update(done); };
-  const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
-  const UnpackSummary summary = UnpackEntries(*fs, archive, settings);
-  bar.Finish();
-  if (!options.only.empty() && summary.written == 0 && summary.failed == 0) {
+  if (!options.only.empty() && selected == 0) {
     PrintError(options.archive, "no entry matches the --only patterns");
     return kExitFailure;
   }
-  if (summary.failed > 0) {
-    PrintError(options.archive, std::to_string(summary.failed) + " of " +
-                                    std::to_string(summary.written + summary.failed) +
+  const std::size_t failed = observer.problems();
+  if (failed > 0) {
+    PrintError(options.archive, std::to_string(failed) + " of " + std::to_string(selected) +
                                     " entries not unpacked intact");
     return kExitFailure;
   }
   if (!options.quiet) {
-    std::printf("%s: %zu entries unpacked into %s\n", options.archive.c_str(), summary.written,
-                settings.outputFolder.c_str());
+    std::printf("%s: %zu entries unpacked into %s\n", options.archive.c_str(), selected,
+                DisplayPath(unpack.outputFolder).c_str());
   }
   return kExitSuccess;
 }

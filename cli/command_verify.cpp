@@ -9,19 +9,12 @@
 #include "commands.hpp"
 #include "console.hpp"
 #include "entry_content.hpp"
-#include "paths.hpp"
+#include "names.hpp"
+#include "system_file_system.hpp"
 
 namespace pbo::tool {
 
 namespace {
-
-std::string FoldedName(const std::string& name) {
-  std::string folded = name;
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
 
 class Verifier {
  public:
@@ -36,10 +29,6 @@ class Verifier {
         Problem("entry " + item.entry.Name +
                 ": appears more than once; unpacking keeps only the last");
       }
-    }
-    if (index.entries.size() > kMaxEntries) {
-      Problem("holds " + std::to_string(index.entries.size()) +
-              " entries; the library reads at most 9999");
     }
     CheckTrailer();
     return problems_;
@@ -60,7 +49,7 @@ class Verifier {
     if (!IsSafeEntryName(entry.Name)) {
       Problem(label + "unsafe name: it would lead outside the destination folder or to a device");
     }
-    if (item.blockPastEnd()) {
+    if (archive_.index.BlockPastEnd(item)) {
       Problem(label + "its data block runs past the end of the archive");
       return;
     }
@@ -78,10 +67,9 @@ class Verifier {
       }
       return;
     }
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
     const ContentResult result =
-        ViewEntryContent(archive_.file.data(), archive_.file.size(), item, content_, data, size);
+        ReadEntryContent(archive_.data(), archive_.size(),
+                         static_cast<std::size_t>(item.blockOffset), entry, content_);
     if (result.status != ContentStatus::kOk) {
       Problem(label + DescribeContentProblem(result));
       if (result.status != ContentStatus::kChecksumMismatch) return;
@@ -94,14 +82,14 @@ class Verifier {
 
   void CheckTrailer() {
     const ArchiveIndex& index = archive_.index;
-    if (index.dataEnd > archive_.file.size()) return;  // reported with the entries
+    if (index.dataEnd > archive_.size()) return;  // reported with the entries
     if (index.unexpectedTrailingBytes > 0) {
       Problem(std::to_string(index.unexpectedTrailingBytes) +
               " bytes after the last data block that are no SHA-1 trailer");
     }
     if (index.storedSha1) {
       const Sha1Digest actual =
-          ComputeSha1(archive_.file.data(), static_cast<std::size_t>(index.dataEnd));
+          ComputeSha1(archive_.data(), static_cast<std::size_t>(index.dataEnd));
       if (actual != *index.storedSha1) {
         Problem("SHA-1 mismatch: stored " + ToHex(*index.storedSha1) + ", content hashes to " +
                 ToHex(actual));
@@ -117,8 +105,9 @@ class Verifier {
 }  // namespace
 
 int RunVerify(const VerifyOptions& options) {
+  const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
   ArchiveFile archive;
-  if (!OpenArchive(options.archive, archive)) return kExitFailure;
+  if (!OpenArchive(*fs, options.archive, archive)) return kExitFailure;
   const std::size_t problems = Verifier(archive).Run();
   if (problems > 0) {
     PrintError(options.archive,

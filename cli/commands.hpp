@@ -24,6 +24,7 @@ struct PackOptions {
   std::string folder;
   std::string destination;
   bool store = false;
+  std::vector<std::string> storeOnly;  // files stored, the rest compressed
   std::vector<std::string> excludes;
   std::string prefix;  // when set, a properties record with "prefix" is written
   bool sha1 = false;   // append the SHA-1 trailer of later archives

@@ -12,38 +12,106 @@
 
 namespace pbo::tool {
 
+namespace {
+
+std::string WithReason(std::string what, const Status& status) {
+  if (!status.reason.empty()) what += ": " + status.reason;
+  return what;
+}
+
+std::string AboutEntry(const Status& status, std::string_view what) {
+  return "entry " + status.entry + ": " + std::string(what);
+}
+
+}  // namespace
+
 void PrintError(std::string_view path, std::string_view what) {
   std::string line = "pbo: ";
   if (!path.empty()) {
-    line += path;
+    line += DisplayPath(path);
     line += ": ";
   }
-  line += OneLine(what);
+  line += what;
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-std::string OneLine(std::string_view text) {
-  std::string line;
-  line.reserve(text.size());
-  bool pendingBreak = false;
-  for (const char c : text) {
-    if (c == '\r' || c == '\n' || c == '\t') {
-      pendingBreak = true;
-      continue;
-    }
-    if (pendingBreak && !line.empty()) {
-      // "What: CR LF path" reads as "What: path"; other breaks become ": ".
-      if (line.back() == ':') {
-        line += ' ';
-      } else if (line.back() != ' ') {
-        line += ": ";
-      }
-    }
-    pendingBreak = false;
-    line += c;
+std::string DisplayPath(std::string_view path) {
+  std::string shown(path);
+#if !defined(_WIN32)
+  for (char& c : shown) {
+    if (c == '\\') c = '/';
   }
-  return line;
+#endif
+  return shown;
+}
+
+std::string Describe(const Status& status) {
+  switch (status.code) {
+    case StatusCode::kOk:
+      return "done";
+    case StatusCode::kFileMissing:
+      return "no such archive";
+    case StatusCode::kFolderMissing:
+      return "no such folder";
+    case StatusCode::kPathTooLong:
+      return "the path is too long";
+    case StatusCode::kNoFolderName:
+      return "the archive's name leaves no name for its folder";
+    case StatusCode::kTooManyFiles:
+      return "an archive holds at most 9999 files; the folder has more";
+    case StatusCode::kNameTooLong:
+      return "the name inside the archive would be longer than 255 characters";
+    case StatusCode::kFolderTooLarge:
+      return "an archive holds at most 2 GiB; the folder holds more";
+    case StatusCode::kCannotListFolder:
+      return WithReason("cannot list folder", status);
+    case StatusCode::kCannotReadArchive:
+      return WithReason("cannot open archive", status);
+    case StatusCode::kHeaderCutShort:
+      return "the header is cut short: the file ends before its terminating record";
+    case StatusCode::kHeaderTooManyEntries:
+      return "the header lists more than 9999 entries";
+    case StatusCode::kBadProperties:
+      return "the header properties are cut short: the file ends inside them";
+    case StatusCode::kCannotReadFile:
+      return WithReason("cannot read file", status);
+    case StatusCode::kFileChangedLength:
+      return "the file changed its length while it was being packed";
+    case StatusCode::kCannotCreateArchive:
+      return WithReason("cannot create the archive", status);
+    case StatusCode::kCannotMoveBackup:
+      return "cannot move the older backup aside";
+    case StatusCode::kArchiveTooLarge:
+      return "an archive holds at most 2 GiB; this one would grow larger";
+    case StatusCode::kCannotWriteFile:
+      return WithReason("cannot write file", status);
+    case StatusCode::kCannotCreateFolder:
+      return WithReason("cannot create folder", status);
+    case StatusCode::kOutOfMemory:
+      return "not enough memory";
+    case StatusCode::kUnexpected:
+      return "unexpected failure";
+    case StatusCode::kEntryDamaged:
+      return AboutEntry(status, "not written: its compressed data is damaged");
+    case StatusCode::kChecksumMismatch:
+      return AboutEntry(status, "written, but checksum mismatch (stored " +
+                                    std::to_string(status.storedSum) + ", content sums to " +
+                                    std::to_string(status.computedSum) + ")");
+    case StatusCode::kEntryCutShort:
+      return AboutEntry(status, "not written: its data block runs past the end of the archive");
+    case StatusCode::kUnsafeEntryName:
+      return AboutEntry(
+          status, "not written: its name would lead outside the destination folder or to a device");
+    case StatusCode::kEntryThroughLink:
+      return AboutEntry(status,
+                        "not written: its path in the destination folder passes through a link");
+  }
+  return "unexpected failure";
+}
+
+void PrintStatus(const Status& status) {
+  PrintError(status.path, Describe(status));
 }
 
 bool StandardErrorIsTerminal() noexcept {
@@ -66,11 +134,6 @@ void SetStandardOutputBinary() noexcept {
 #if defined(_WIN32)
   (void)_setmode(_fileno(stdout), _O_BINARY);
 #endif
-}
-
-void ConsoleReporter::ShowError(const std::string& text) {
-  failed_ = true;
-  PrintError({}, text);
 }
 
 }  // namespace pbo::tool

@@ -1,10 +1,11 @@
 #pragma once
-// The tool's standard error: every failure is one line that names the path it concerns.
+// The tool's standard error: every failure is one line that names the path it concerns,
+// in the tool's own words.
 
 #include <string>
 #include <string_view>
 
-#include "platform.hpp"
+#include "status.hpp"
 
 namespace pbo::tool {
 
@@ -16,8 +17,14 @@ inline constexpr int kExitUsage = 2;    // the command line was wrong
 // "pbo: PATH: WHAT" on standard error.
 void PrintError(std::string_view path, std::string_view what);
 
-// The library's multi-line message texts (lines split by CR LF) joined into one line.
-std::string OneLine(std::string_view text);
+// A path as the system writes it: the operations build paths with '\', which POSIX
+// systems write as '/'.
+std::string DisplayPath(std::string_view path);
+
+// What a status says, without its path: "cannot write file: No space left on device".
+std::string Describe(const Status& status);
+// "pbo: PATH: WHAT" for a status.
+void PrintStatus(const Status& status);
 
 bool StandardErrorIsTerminal() noexcept;
 bool StandardOutputIsTerminal() noexcept;
@@ -25,21 +32,5 @@ bool StandardOutputIsTerminal() noexcept;
 // Puts standard output into binary mode where the system distinguishes one (entry
 // contents must pass unchanged).
 void SetStandardOutputBinary() noexcept;
-
-// A Reporter for the library's code the tool calls into: errors become error lines, and
-// progress goes nowhere (the tool draws its own bar).
-class ConsoleReporter final : public Reporter {
- public:
-  void SetProgressRange(std::int32_t, std::int32_t) override {}
-  void SetProgressPos(std::int32_t) override {}
-  void SetLabelText(const std::string&) override {}
-  void PumpMessages() override {}
-  void ShowError(const std::string& text) override;
-
-  bool failed() const noexcept { return failed_; }
-
- private:
-  bool failed_ = false;
-};
 
 }  // namespace pbo::tool

@@ -57,6 +57,10 @@ void Describe(CLI::App& app, Commands& c) {
   pack->add_option("FOLDER", c.pack.folder, "The folder to pack")->required();
   pack->add_option("DEST", c.pack.destination, "Folder for the archive, or the archive's path");
   pack->add_flag("--store", c.pack.store, "Store entries unchanged instead of compressing them");
+  pack->add_option("--store-only", c.pack.storeOnly,
+                   "Store files matching GLOB unchanged, compress the rest; repeatable")
+      ->allow_extra_args(false)
+      ->type_name("GLOB");
   pack->add_option("--exclude", c.pack.excludes,
                    "Leave out files and folders matching GLOB; repeatable")
       ->allow_extra_args(false)

@@ -18,6 +18,8 @@ class ProgressBar {
 
   // Called from one thread only; `done` counts toward the total given at construction.
   void Update(std::uint64_t done);
+  // For work whose size is known only once it has begun.
+  void SetTotal(std::uint64_t total) noexcept { total_ = total; }
   void Finish();
 
  private:

@@ -23,15 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SilentReporter final : public pbo::Reporter {
- public:
-  void SetProgressRange(std::int32_t, std::int32_t) override {}
-  void SetProgressPos(std::int32_t) override {}
-  void SetLabelText(const std::string&) override {}
-  void PumpMessages() override {}
-  void ShowError(const std::string&) override {}
-};
-
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "fuzz_unpack: %s\n", what.c_str());
   std::abort();
@@ -100,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::map<std::string, std::string> before = Tree(root);
 
   pbo::PosixFileSystem files;
-  SilentReporter reporter;
-  pbo::UnpackArchive(files, reporter, (root / "in/x.pbo").string(), (root / "dest").string());
+  pbo::OperationObserver silent;
+  pbo::UnpackArchive(files, (root / "in/x.pbo").string(), (root / "dest").string(), silent);
 
   // Everything before must be there unchanged; anything new must lie in dest/x.
   const std::map<std::string, std::string> after = Tree(root);

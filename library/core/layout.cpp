@@ -54,44 +54,6 @@ bool RecordCursor::ReadFields(PboEntry& entry) noexcept {
   return true;
 }
 
-std::string StoredName(std::string_view raw) {
-  std::string name(raw.substr(0, kMaxNameLength));
-  for (char& c : name) {
-    if (c == '/') c = '\\';
-  }
-  return name;
-}
-
-HeaderInfo ReadHeader(const std::uint8_t* data, std::size_t size, EntryTable& table) {
-  table.clear();
-  HeaderInfo info;
-  RecordCursor cursor(data, size, HasProductEntry(data, size) ? kProductEntrySize : 0);
-  // The total is a signed 32-bit count in the file's terms; it is summed unsigned so that
-  // hostile sizes wrap instead of overflowing.
-  std::uint32_t total = 0;
-  PboEntry entry;
-  std::string raw;
-  for (;;) {
-    if (!cursor.ReadText(raw) || !cursor.ReadFields(entry)) {
-      info.status = HeaderStatus::kTruncated;
-      break;
-    }
-    const std::int32_t weight = entry.UnpackedSize != 0 ? entry.UnpackedSize : entry.DataSize;
-    total += static_cast<std::uint32_t>(weight);
-    if (raw.empty()) {
-      info.dataOffset = cursor.position();
-      break;
-    }
-    entry.Name = StoredName(raw);
-    if (!table.Add(entry)) {
-      info.status = HeaderStatus::kTooManyEntries;
-      break;
-    }
-  }
-  info.progressTotal = static_cast<std::int32_t>(total);
-  return info;
-}
-
 std::size_t RecordSize(const PboEntry& entry) noexcept {
   const std::size_t length =
       entry.Name.size() < kMaxNameLength ? entry.Name.size() : kMaxNameLength;

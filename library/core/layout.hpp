@@ -118,13 +118,11 @@ class RecordCursor {
   std::size_t at_;
 };
 
-// A name as the reader stores it: every '/' read as '\', cut to 255 characters.
-std::string StoredName(std::string_view raw);
-
 // Reads the header of an archive held in memory into `table` (cleared first): starts at
 // 46 when HasProductEntry, else at 0; reads records until an empty name. A forward slash
 // in a name is read as a backslash; characters after the 255th are dropped. Never reads
-// past data + size and never adds more than kMaxEntries entries.
+// past data + size and never adds more than kMaxEntries entries. The archive index's
+// reader without header properties (archive_index.hpp).
 HeaderInfo ReadHeader(const std::uint8_t* data, std::size_t size, EntryTable& table);
 
 // Length of one record as written: name length (cut to 255) + 21.

@@ -32,9 +32,4 @@ ProgressView ComputeProgress(std::int32_t done, std::int32_t total) {
   return view;
 }
 
-std::uint32_t PackProgressRange(std::int32_t low, std::int32_t high) noexcept {
-  return (static_cast<std::uint32_t>(low) & 0xFFFFu) |
-         ((static_cast<std::uint32_t>(high) & 0xFFFFu) << 16);
-}
-
 }  // namespace pbo

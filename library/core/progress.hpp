@@ -23,8 +23,4 @@ struct ProgressView {
 // all empty) shows the work as complete: bar 1000 and "100 %".
 ProgressView ComputeProgress(std::int32_t done, std::int32_t total);
 
-// The lParam of PBM_SETRANGE: low in the lower 16 bits, high in the upper 16 bits, each
-// cut to 16 bits.
-std::uint32_t PackProgressRange(std::int32_t low, std::int32_t high) noexcept;
-
 }  // namespace pbo

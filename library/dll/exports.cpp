@@ -27,8 +27,8 @@ bool WINAPI CompressPbo(HWND owner, const char* source, const char* destination,
 
 bool WINAPI DecompressPbo(HWND owner, const char* source, const char* destination, HWND progressBar,
                           HWND percentLabel) noexcept {
-  return pbo::dll::RunOperation(&pbo::UnpackArchive, owner, source, destination, progressBar,
-                                percentLabel);
+  return pbo::dll::RunOperation(static_cast<pbo::dll::Operation>(&pbo::UnpackArchive), owner,
+                                source, destination, progressBar, percentLabel);
 }
 
 const char* WINAPI GetInfoDll() noexcept {

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "reporting.hpp"
 #include "win32_file_system.hpp"
 #include "win32_reporter.hpp"
 
@@ -15,7 +16,7 @@ std::string TextOrEmpty(const char* text) {
 // The last resort when an operation could not finish by its own means. The box itself
 // allocates nothing, so it can still be shown when memory is what ran out.
 void ShowUnexpectedFailure(HWND owner, const char* text) noexcept {
-  MessageBoxA(owner, text, win32::kErrorCaption, MB_OK);
+  MessageBoxA(owner, text, kErrorCaption, MB_OK);
 }
 
 }  // namespace
@@ -24,8 +25,11 @@ bool RunOperation(Operation operation, HWND owner, const char* source, const cha
                   HWND progressBar, HWND percentLabel) noexcept {
   try {
     win32::Win32FileSystem fileSystem;
-    win32::Win32Reporter reporter(owner, progressBar, percentLabel);
-    return operation(fileSystem, reporter, TextOrEmpty(source), TextOrEmpty(destination));
+    Win32Reporter reporter(owner, progressBar, percentLabel);
+    ReportingObserver observer(reporter);
+    const Status status =
+        operation(fileSystem, TextOrEmpty(source), TextOrEmpty(destination), observer);
+    return ReportResult(reporter, status);
   } catch (const std::bad_alloc&) {
     ShowUnexpectedFailure(owner, "Not enough memory to finish the work.");
   } catch (...) {

@@ -1,9 +1,12 @@
 #include "archive_writer.hpp"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
+#include "archive_index.hpp"
 #include "bytes.hpp"
-#include "report.hpp"
+#include "sha1.hpp"
 
 namespace pbo {
 
@@ -11,20 +14,21 @@ namespace {
 
 // How many temporary names are tried for an older backup before giving up.
 constexpr int kTemporaryNameAttempts = 100;
+// The archive is read back for its digest in pieces of this size.
+constexpr std::size_t kReadBackChunk = std::size_t{1} << 20;
 
 }  // namespace
 
-ArchiveWriter::ArchiveWriter(FileSystem& fs, Reporter& reporter, std::string path)
-    : fs_(fs), reporter_(reporter), path_(std::move(path)), backupPath_(path_ + ".bak") {}
+ArchiveWriter::ArchiveWriter(FileSystem& fs, std::string path)
+    : fs_(fs), path_(std::move(path)), backupPath_(path_ + ".bak") {}
 
 ArchiveWriter::~ArchiveWriter() {
   if (!finished_) RollBack();
 }
 
-bool ArchiveWriter::Fail(const std::string& text) {
-  reporter_.ShowError(text);
+Status ArchiveWriter::Fail(Status status) {
   RollBack();
-  return false;
+  return status;
 }
 
 bool ArchiveWriter::MoveAside(const std::string& from, std::string& to) {
@@ -39,52 +43,75 @@ bool ArchiveWriter::MoveAside(const std::string& from, std::string& to) {
   return false;
 }
 
-bool ArchiveWriter::Open() {
+Status ArchiveWriter::Open() {
   if (fs_.FileExists(path_)) {
     if (fs_.FileExists(backupPath_) && !MoveAside(backupPath_, olderBackupPath_)) {
-      return Fail(FailureText("Cannot move the older backup aside", backupPath_));
+      return Fail(Status::Failed(StatusCode::kCannotMoveBackup, backupPath_));
     }
     // A previous archive that cannot be renamed is almost always held open by another
     // program, which would make creating the new archive fail too; writing over it
-    // without its backup would lose it. Either way the user is told it cannot be created.
-    if (!fs_.RenameFile(path_, backupPath_)) return Fail(CannotCreateText(path_));
+    // without its backup would lose it. Either way the archive cannot be created.
+    if (!fs_.RenameFile(path_, backupPath_)) {
+      return Fail(Status::Failed(StatusCode::kCannotCreateArchive, path_));
+    }
     previousMoved_ = true;
   }
-  if (!fs_.CreateOutputFile(path_, file_)) {
+  const IoResult created = fs_.CreateOutputFile(path_, file_);
+  if (!created) {
     file_.reset();
-    return Fail(CannotCreateText(path_));
+    return Fail(Status::Failed(StatusCode::kCannotCreateArchive, path_, created.reason));
   }
   created_ = true;
-  return true;
+  return Status::Ok();
 }
 
-bool ArchiveWriter::Append(const std::uint8_t* data, std::size_t size) {
+Status ArchiveWriter::Append(const std::uint8_t* data, std::size_t size) {
   if (length_ + size > kMaxArchiveBytes) {
-    return Fail(FailureText("An archive holds at most 2 GiB; it would grow larger", path_));
+    return Fail(Status::Failed(StatusCode::kArchiveTooLarge, path_));
   }
   const IoResult written = file_->Append(data, size);
-  if (!written) return Fail(FailureText("Cannot write file", path_, written.reason));
+  if (!written) return Fail(Status::Failed(StatusCode::kCannotWriteFile, path_, written.reason));
   length_ += size;
-  return true;
+  return Status::Ok();
 }
 
-bool ArchiveWriter::PatchLe32(std::uint64_t offset, std::uint32_t value) {
+Status ArchiveWriter::PatchLe32(std::uint64_t offset, std::uint32_t value) {
   std::uint8_t bytes[4];
   WriteLe32(bytes, value);
   const IoResult written = file_->WriteAt(offset, bytes, sizeof bytes);
-  if (!written) return Fail(FailureText("Cannot write file", path_, written.reason));
-  return true;
+  if (!written) return Fail(Status::Failed(StatusCode::kCannotWriteFile, path_, written.reason));
+  return Status::Ok();
 }
 
-bool ArchiveWriter::Commit() {
+Status ArchiveWriter::AppendSha1Trailer() {
+  // The digest covers the final header, whose sizes were patched in after their blocks,
+  // so it can only be formed from what the file holds now.
+  Sha1 sha1;
+  std::vector<std::uint8_t> chunk(
+      static_cast<std::size_t>(std::min<std::uint64_t>(length_, kReadBackChunk)));
+  for (std::uint64_t at = 0; at < length_;) {
+    const auto piece =
+        static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), length_ - at));
+    const IoResult read = file_->ReadAt(at, chunk.data(), piece);
+    if (!read) return Fail(Status::Failed(StatusCode::kCannotReadFile, path_, read.reason));
+    sha1.Update(chunk.data(), piece);
+    at += piece;
+  }
+  const Sha1Digest digest = sha1.Finish();
+  std::uint8_t trailer[kSha1TrailerSize] = {};
+  std::copy(digest.begin(), digest.end(), trailer + 1);
+  return Append(trailer, sizeof trailer);
+}
+
+Status ArchiveWriter::Commit() {
   const IoResult closed = file_->Close();
   file_.reset();
-  if (!closed) return Fail(FailureText("Cannot write file", path_, closed.reason));
+  if (!closed) return Fail(Status::Failed(StatusCode::kCannotWriteFile, path_, closed.reason));
   finished_ = true;
   // The new archive is complete: the older backup is no longer needed. Should it refuse
   // to go, it stays under its temporary name rather than being lost.
   if (!olderBackupPath_.empty()) (void)fs_.RemoveFile(olderBackupPath_);
-  return true;
+  return Status::Ok();
 }
 
 void ArchiveWriter::RollBack() noexcept {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform.hpp"
+#include "status.hpp"
 
 namespace pbo {
 
@@ -19,25 +20,29 @@ inline constexpr std::uint64_t kMaxArchiveBytes = 0x7FFFFFFF;
 
 class ArchiveWriter {
  public:
-  ArchiveWriter(FileSystem& fs, Reporter& reporter, std::string path);
+  ArchiveWriter(FileSystem& fs, std::string path);
   ~ArchiveWriter();
   ArchiveWriter(const ArchiveWriter&) = delete;
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
-  // Each returns false after showing an error box that names what failed and the path.
-  bool Open();
-  bool Append(const std::uint8_t* data, std::size_t size);
+  // Each returns what failed and rolls back on failure.
+  Status Open();
+  Status Append(const std::uint8_t* data, std::size_t size);
   // Overwrites a 32-bit little-endian field already written.
-  bool PatchLe32(std::uint64_t offset, std::uint32_t value);
-  bool Commit();
+  Status PatchLe32(std::uint64_t offset, std::uint32_t value);
+  // Appends the trailer of later archives: a zero byte and the SHA-1 of every byte
+  // written before it, read back from the file.
+  Status AppendSha1Trailer();
+  Status Commit();
+
+  std::uint64_t length() const noexcept { return length_; }
 
  private:
-  bool Fail(const std::string& text);
+  Status Fail(Status status);
   bool MoveAside(const std::string& from, std::string& to);
   void RollBack() noexcept;
 
   FileSystem& fs_;
-  Reporter& reporter_;
   std::string path_;
   std::string backupPath_;
   std::string olderBackupPath_;  // where an older backup waits; empty when there is none

@@ -1,31 +1,29 @@
 #pragma once
-// The boundary every operation runs behind: memory that runs out is reported like any
-// other failure (an error box, then false), and no exception leaves an operation.
+// The boundary every operation runs behind: memory that runs out is a status like any
+// other failure, and no exception leaves an operation.
 
 #include <new>
 #include <string>
 
-#include "platform.hpp"
-#include "report.hpp"
+#include "status.hpp"
 
 namespace pbo {
 
 template <typename Work>
-bool RunGuarded(Reporter& reporter, const std::string& path, Work&& work) noexcept {
+Status RunGuarded(const std::string& path, Work&& work) noexcept {
   try {
-    return work();
-  } catch (const std::bad_alloc&) {
     try {
-      reporter.ShowError(FailureText("Not enough memory", path));
+      return work();
+    } catch (const std::bad_alloc&) {
+      return Status::Failed(StatusCode::kOutOfMemory, path);
     } catch (...) {
+      return Status::Failed(StatusCode::kUnexpected, path);
     }
-    return false;
   } catch (...) {
-    try {
-      reporter.ShowError(FailureText("Unexpected failure", path));
-    } catch (...) {
-    }
-    return false;
+    // Even the status could not be made: its text needs memory too.
+    Status status;
+    status.code = StatusCode::kOutOfMemory;
+    return status;
   }
 }
 

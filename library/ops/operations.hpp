@@ -1,28 +1,102 @@
 #pragma once
-// The library's three working operations, written once over the platform interface.
-// Each takes its source and destination exactly as the caller passed them (a null text
-// already turned into an empty one), checks them, does its work, and reports every
-// message through the Reporter. The result is true only when the work is complete.
+// The library's working operations, written once over the platform interface. Each takes
+// its source and destination exactly as the caller passed them, checks them, does its
+// work and returns what became of it; while it works it tells `observer` its stages,
+// progress and the problems of single entries. Nothing is shown: the DLL and the tool
+// each put the statuses into their own words. No exception leaves an operation.
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <string>
+#include <string_view>
 
+#include "archive_index.hpp"
+#include "block_compressor.hpp"
+#include "layout.hpp"
+#include "paths.hpp"
 #include "platform.hpp"
+#include "status.hpp"
 
 namespace pbo {
 
-// Unpacks the archive `source` into a folder named after it (without its extension)
-// inside `destination`, or beside the archive when `destination` is empty; an existing
-// folder of that name is deleted first.
-bool UnpackArchive(FileSystem& fs, Reporter& reporter, const std::string& source,
-                   const std::string& destination);
+// For callers whose system takes paths of any length and reports the ones it refuses.
+inline constexpr std::size_t kNoPathLimit = std::numeric_limits<std::size_t>::max();
 
-// Packs every file below the folder `source` into an archive named after the folder with
-// ".pbo" appended, inside `destination` or beside the folder when `destination` is empty.
-// An archive already there is kept under its name with ".bak" appended.
-// PackStored stores every entry unchanged; PackCompressed compresses every entry.
-bool PackStored(FileSystem& fs, Reporter& reporter, const std::string& source,
-                const std::string& destination);
-bool PackCompressed(FileSystem& fs, Reporter& reporter, const std::string& source,
-                    const std::string& destination);
+struct UnpackOptions {
+  // The folder to fill, when the caller names it itself; otherwise it is named after the
+  // archive (without its extension), inside the destination or beside the archive.
+  std::string outputFolder;
+  // Delete an existing folder of that name first (the library's rule). Without it the
+  // entries are laid into what is there, and no entry is written through a link met in
+  // the folder.
+  bool clearFolder = true;
+  // Stop at the first entry that cannot be written (the library's rule), or report it to
+  // the observer and go on with the next.
+  bool stopAtFirstFailure = true;
+  // Write a stored entry whose block runs past the end of the archive as far as it goes
+  // (the library's rule, reported as a problem), or count it as an entry that failed.
+  bool writeCutShort = true;
+  // Read the header properties of later archives (their entries follow them). Without
+  // it an archive that starts with properties reads as empty, as the library always did.
+  bool readProperties = false;
+  // Entries to write; the others are passed over (their data still read past). Empty:
+  // every entry.
+  std::function<bool(const PboEntry& entry)> select;
+  std::size_t maxPathLength = kMaxPathLength;
+};
+
+// Unpacks the archive `source` into its folder: every entry whose name is safe is
+// written with its time; an unsafe one is reported and passed over. A checksum that
+// disagrees is reported and the content written all the same.
+Status UnpackArchive(FileSystem& fs, const std::string& source, const std::string& destination,
+                     const UnpackOptions& options, OperationObserver& observer);
+
+enum class PackMethod { kStored, kCompressed };
+
+struct PackOptions {
+  // How each file is packed, by its name inside the archive. Empty: every entry as
+  // `method`.
+  std::function<PackMethod(std::string_view name)> methodFor;
+  PackMethod method = PackMethod::kCompressed;
+  // Files and folders to leave out, by their name inside the archive ('\'-separated); a
+  // folder left out is not entered.
+  std::function<bool(std::string_view name, bool isFolder)> exclude;
+  // List each folder's items in the order of ListedBefore instead of the system's own,
+  // so one tree gives one archive on every system.
+  bool sortItems = false;
+  // The archive to write, when the caller names it itself; otherwise it is named after
+  // the folder with ".pbo", inside the destination or beside the folder.
+  std::string archivePath;
+  // A header-properties record to write before the entries (none when empty), and the
+  // SHA-1 trailer of later archives after the last block.
+  HeaderProperties properties;
+  bool sha1Trailer = false;
+  // Compresses the blocks; null: each on the calling thread, in turn.
+  BlockCompressor* compressor = nullptr;
+  std::size_t maxPathLength = kMaxPathLength;
+};
+
+// Packs every file below the folder `source` into an archive. An archive already there is
+// kept under its name with ".bak" appended; a failed pack puts everything back as it was.
+//
+// The walk lists every file below the source, hidden, system and read-only ones too, a
+// sub-folder's files at the sub-folder's place. A linked folder is not walked into (it may
+// lead back up the tree or out of it); a linked file is packed as the file it leads to.
+// When the archive is written inside the source folder, the archive it replaces and its
+// backups are left out. More than 9999 files, a name longer than 255 characters, or more
+// than 2 GiB of content are refused before anything on disk changes.
+Status PackFolder(FileSystem& fs, const std::string& source, const std::string& destination,
+                  const PackOptions& options, OperationObserver& observer);
+
+// The library's two packers: every entry stored, or every entry compressed.
+Status PackStored(FileSystem& fs, const std::string& source, const std::string& destination,
+                  OperationObserver& observer);
+Status PackCompressed(FileSystem& fs, const std::string& source, const std::string& destination,
+                      OperationObserver& observer);
+// The library's unpacker, with the library's rules.
+Status UnpackArchive(FileSystem& fs, const std::string& source, const std::string& destination,
+                     OperationObserver& observer);
 
 }  // namespace pbo

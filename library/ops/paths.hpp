@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "names.hpp"
+
 namespace pbo {
 
 // The longest path the operations hand to the platform. A longer one would have been cut
@@ -28,16 +30,5 @@ std::string_view LastComponent(std::string_view path) noexcept;
 
 // `path` without the extension of its last component (the text from its last '.').
 std::string_view WithoutExtension(std::string_view path) noexcept;
-
-// True for the names "." and "..", and for any name made only of dots and blanks, which
-// Windows resolves to the folder itself or its parent.
-bool IsDotName(std::string_view name) noexcept;
-
-// True when an archive entry's name, appended to a folder, stays inside that folder:
-// '\'-separated components, none of them empty (no leading, trailing or doubled
-// separator, so no UNC prefix), none a dot name, none holding ':' (a drive or an
-// alternate data stream) or a control character, none a device name of Windows (CON,
-// NUL, COM1, ...), which would lead out of the folder to a device.
-bool IsSafeEntryName(std::string_view name) noexcept;
 
 }  // namespace pbo

@@ -1,34 +1,26 @@
-// Unpacking: the whole archive is read into memory, its header into an EntryTable, and
-// every entry's content is built in memory and written to its file in one piece.
+// Unpacking: the archive is viewed whole (mapped where the system can), its header read
+// into an index, and every entry's content produced from its block in header order and
+// written to its file in one piece. Blocks are found the way the game's reader finds
+// them: each begins where the previous one's data ended.
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "decoder.hpp"
+#include "archive_index.hpp"
 #include "delete_tree.hpp"
+#include "entry_content.hpp"
 #include "guard.hpp"
-#include "layout.hpp"
+#include "names.hpp"
 #include "operations.hpp"
 #include "paths.hpp"
-#include "progress.hpp"
-#include "report.hpp"
 #include "time_stamp.hpp"
 
 namespace pbo {
 
 namespace {
-
-// The most content a compressed stream of `available` bytes can describe: every group is
-// one flag byte and eight two-byte references of the longest length. An entry claiming
-// more cannot be complete, so its content is never allocated.
-std::uint64_t MaxDecodedSize(std::size_t available) noexcept {
-  constexpr std::uint64_t kGroupInput = 1 + 8 * 2;
-  constexpr std::uint64_t kGroupOutput = 8 * kMaxMatch;
-  return (available / kGroupInput + 1) * kGroupOutput;
-}
 
 // The output folder: inside the destination when one is given, else beside the archive,
 // named after the archive without its extension.
@@ -37,173 +29,214 @@ std::string OutputFolderFor(const std::string& source, const std::string& destin
   return JoinPath(destination, WithoutExtension(LastComponent(source)));
 }
 
+Status EntryStatus(StatusCode code, const std::string& path, const std::string& entry) {
+  Status status = Status::Failed(code, path);
+  status.entry = entry;
+  return status;
+}
+
 class Unpacker {
  public:
-  Unpacker(FileSystem& fs, Reporter& reporter, const std::string& source,
-           const std::string& destination)
-      : fs_(fs), reporter_(reporter), source_(source), destination_(destination) {}
+  Unpacker(FileSystem& fs, const std::string& source, const std::string& destination,
+           const UnpackOptions& options, OperationObserver& observer)
+      : fs_(fs),
+        source_(source),
+        destination_(destination),
+        options_(options),
+        observer_(observer) {}
 
-  bool Run() {
-    if (!CheckArguments()) return false;
-    reporter_.SetProgressRange(0, kProgressBarMax);
-    reporter_.SetProgressPos(0);
+  Status Run() {
+    Status status = CheckArguments();
+    if (!status) return status;
+    observer_.OnStage(Stage::kStarted);
     bias_ = fs_.TimeZoneBiasMinutes();
-    return LoadArchive() && ReadEntries() && PrepareOutputFolder() && WriteEntries();
+    if (status = LoadArchive(); !status) return status;
+    if (status = ReadEntries(); !status) return status;
+    if (status = PrepareOutputFolder(); !status) return status;
+    return WriteEntries();
   }
 
  private:
-  bool Fail(const std::string& text) {
-    reporter_.ShowError(text);
-    return false;
-  }
-
-  bool CheckArguments() {
-    if (!fs_.FileExists(source_)) return Fail(FileMissingText(source_));
-    if (destination_.size() > kMaxPathLength) return Fail(TooLongText(destination_));
-    output_ = OutputFolderFor(source_, destination_);
+  Status CheckArguments() {
+    if (!fs_.FileExists(source_)) return Status::Failed(StatusCode::kFileMissing, source_);
+    if (destination_.size() > options_.maxPathLength) return TooLong(destination_);
+    output_ = options_.outputFolder.empty() ? OutputFolderFor(source_, destination_)
+                                            : options_.outputFolder;
     // An archive named ".pbo" or "..pbo" would name the destination itself or its parent
     // as the folder to delete and fill.
     const std::string_view name = LastComponent(output_);
-    if (name.empty() || IsDotName(name)) {
-      return Fail(FailureText("The archive's name leaves no name for its folder", source_));
-    }
-    if (output_.size() > kMaxPathLength) return Fail(TooLongText(output_));
-    return true;
+    if (name.empty() || IsDotName(name)) return Status::Failed(StatusCode::kNoFolderName, source_);
+    if (output_.size() > options_.maxPathLength) return TooLong(output_);
+    return Status::Ok();
   }
 
-  static std::string TooLongText(const std::string& path) {
-    return FailureText("Path is longer than 255 characters", path);
+  static Status TooLong(const std::string& path) {
+    return Status::Failed(StatusCode::kPathTooLong, path);
   }
 
-  bool LoadArchive() {
-    reporter_.SetLabelText("load file");
-    const IoResult read = fs_.ReadWholeFile(source_, archive_);
-    if (!read) return Fail(FailureText("Cannot read archive", source_, read.reason));
-    return true;
+  Status LoadArchive() {
+    observer_.OnStage(Stage::kLoading);
+    const IoResult read = fs_.ViewFile(source_, archive_);
+    if (!read) return Status::Failed(StatusCode::kCannotReadArchive, source_, read.reason);
+    return Status::Ok();
   }
 
-  bool ReadEntries() {
-    reporter_.SetLabelText("read entries");
-    const HeaderInfo header = ReadHeader(archive_.data(), archive_.size(), table_);
-    switch (header.status) {
-      case HeaderStatus::kOk:
+  Status ReadEntries() {
+    observer_.OnStage(Stage::kReadingEntries);
+    index_ = ReadArchiveIndex(archive_->data(), archive_->size(),
+                              IndexOptions{.readProperties = options_.readProperties});
+    switch (index_.status) {
+      case IndexStatus::kOk:
         break;
-      case HeaderStatus::kTruncated:
-        return Fail(FailureText("The archive's header is cut short", source_));
-      case HeaderStatus::kTooManyEntries:
-        return Fail(FailureText("The archive lists more than 9999 files", source_));
+      case IndexStatus::kTruncated:
+        return Status::Failed(StatusCode::kHeaderCutShort, source_);
+      case IndexStatus::kTooManyEntries:
+        return Status::Failed(StatusCode::kHeaderTooManyEntries, source_);
+      case IndexStatus::kBadProperties:
+        return Status::Failed(StatusCode::kBadProperties, source_);
     }
-    position_ = header.dataOffset;
-    total_ = header.progressTotal;
-    return true;
+    position_ = static_cast<std::size_t>(index_.dataOffset);
+    total_ = index_.progressTotal;
+    if (options_.select) {
+      total_ = 0;
+      for (const IndexedEntry& item : index_.entries) {
+        if (options_.select(item.entry)) total_ += static_cast<std::int64_t>(item.ContentSize());
+      }
+    }
+    return Status::Ok();
   }
 
-  bool PrepareOutputFolder() {
+  Status PrepareOutputFolder() {
     // Whatever of an earlier folder cannot be deleted (a file held open elsewhere) stays.
-    if (fs_.FolderExists(output_) || fs_.IsLink(output_)) DeleteTree(fs_, output_);
+    if (options_.clearFolder && (fs_.FolderExists(output_) || fs_.IsLink(output_))) {
+      DeleteTree(fs_, output_);
+    }
     done_ = 0;
-    reporter_.SetLabelText("0 %");
+    observer_.OnStage(Stage::kWriting);
     const IoResult made = fs_.MakeFolders(output_);
-    if (!made) return Fail(FailureText("Cannot create folder", output_, made.reason));
-    return true;
+    if (!made) return Status::Failed(StatusCode::kCannotCreateFolder, output_, made.reason);
+    return Status::Ok();
   }
 
-  bool WriteEntries() {
-    for (const PboEntry& entry : table_) {
-      if (!UnpackEntry(entry)) return false;
-      ReportProgress(reporter_, done_, total_);
+  Status WriteEntries() {
+    for (const IndexedEntry& item : index_.entries) {
+      const bool selected = !options_.select || options_.select(item.entry);
+      Status status = UnpackEntry(item.entry, selected);
+      if (!status) {
+        if (options_.stopAtFirstFailure) return status;
+        observer_.OnProblem(status);
+      }
+      if (selected) observer_.OnProgress({done_, total_, {}, ++entriesDone_});
     }
-    return true;
+    return Status::Ok();
   }
 
   // Produces one entry's content from the data area and, when its name is safe, writes it.
-  // An unsafe name is not written, but its data is consumed so later entries are found.
-  // A stored entry's content is written straight from the archive's bytes.
-  bool UnpackEntry(const PboEntry& entry) {
-    const std::uint8_t* content = nullptr;
-    std::size_t size = 0;
-    if (entry.IsCompressed()) {
-      content_.clear();
-      if (entry.UnpackedSize > 0 && !Decode(entry)) return false;
-      content = content_.data();
-      size = content_.size();
-    } else {
-      const std::size_t available = archive_.size() - position_;
-      const std::size_t wanted =
-          entry.DataSize > 0 ? static_cast<std::size_t>(entry.DataSize) : std::size_t{0};
-      content = archive_.data() + position_;
-      size = std::min(wanted, available);
-      position_ += size;
-      done_ += static_cast<std::int64_t>(size);
-    }
-    if (!IsSafeEntryName(entry.Name)) return true;
-    return WriteEntry(entry, content, size);
-  }
-
-  bool Decode(const PboEntry& entry) {
-    const std::size_t available = archive_.size() - position_;
-    if (static_cast<std::uint64_t>(entry.UnpackedSize) > MaxDecodedSize(available)) {
-      return Fail(DamagedText(entry));
-    }
+  // An unsafe name is not written, but its data is read past so later entries are found.
+  Status UnpackEntry(const PboEntry& entry, bool selected) {
     const std::int64_t base = done_;
     auto onGroup = [&](std::int32_t produced) {
+      if (!selected) return;
       done_ = base + produced;
-      if (done_ > 0 && done_ % 1000 == 0) ReportProgress(reporter_, done_, total_);
+      if (done_ > 0 && done_ % 1000 == 0) {
+        observer_.OnProgress({done_, total_, entry.Name, entriesDone_});
+      }
     };
-    const DecodeResult result = DecompressEntry(archive_.data() + position_, available,
-                                                entry.UnpackedSize, content_, onGroup);
-    if (result.status == DecodeStatus::kDamaged) return Fail(DamagedText(entry));
-    position_ += result.consumed;
-    if (result.status == DecodeStatus::kChecksumMismatch) {
-      // The content is complete; the damage is reported and the file written all the same.
-      reporter_.ShowError(ChecksumMismatchText(entry.Name, result.storedSum, result.computedSum));
+    const ContentResult content =
+        ReadEntryContent(archive_->data(), archive_->size(), position_, entry, content_, onGroup);
+    if (content.status == ContentStatus::kDamaged) {
+      // Where the next block begins is unknown now; its fields are the best guess.
+      position_ +=
+          std::min<std::size_t>(archive_->size() - position_,
+                                entry.DataSize > 0 ? static_cast<std::size_t>(entry.DataSize) : 0);
+      return selected ? EntryStatus(StatusCode::kEntryDamaged, source_, entry.Name) : Status::Ok();
     }
-    return true;
+    position_ += content.consumed;
+    if (!selected) return Status::Ok();
+    if (!entry.IsCompressed()) done_ += static_cast<std::int64_t>(content.size);
+    if (content.status == ContentStatus::kChecksumMismatch) {
+      // The content is complete; the damage is reported and the file written all the same.
+      Status problem = EntryStatus(StatusCode::kChecksumMismatch, source_, entry.Name);
+      problem.storedSum = content.storedSum;
+      problem.computedSum = content.computedSum;
+      observer_.OnProblem(problem);
+    } else if (content.status == ContentStatus::kCutShort) {
+      Status problem = EntryStatus(StatusCode::kEntryCutShort, source_, entry.Name);
+      if (!options_.writeCutShort) return problem;
+      observer_.OnProblem(problem);
+    }
+    if (!IsSafeEntryName(entry.Name)) {
+      observer_.OnProblem(EntryStatus(StatusCode::kUnsafeEntryName, source_, entry.Name));
+      return Status::Ok();
+    }
+    // A folder that was not cleared may hold links from before; writing through one
+    // could land outside the folder.
+    if (!options_.clearFolder && LeadsThroughLink(entry.Name)) {
+      observer_.OnProblem(EntryStatus(StatusCode::kEntryThroughLink, source_, entry.Name));
+      return Status::Ok();
+    }
+    return WriteEntry(entry, content.data, content.size);
   }
 
-  std::string DamagedText(const PboEntry& entry) const {
-    return FailureText("Compressed file is damaged: " + entry.Name + "\r\nin the archive", source_);
+  bool LeadsThroughLink(const std::string& name) {
+    std::string path = output_;
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t end = name.find_first_of("\\/", start);
+      path += '\\';
+      path += name.substr(start, end == std::string::npos ? end : end - start);
+      if (fs_.IsLink(path)) return true;
+      if (end == std::string::npos) return false;
+      start = end + 1;
+    }
   }
 
-  bool WriteEntry(const PboEntry& entry, const std::uint8_t* content, std::size_t size) {
+  Status WriteEntry(const PboEntry& entry, const std::uint8_t* content, std::size_t size) {
     const std::string path = output_ + '\\' + entry.Name;
-    if (path.size() > kMaxPathLength) return Fail(TooLongText(path));
+    if (path.size() > options_.maxPathLength) return TooLong(path);
     const std::size_t lastSeparator = entry.Name.find_last_of('\\');
     if (lastSeparator != std::string::npos) {
       const std::string folder = output_ + '\\' + entry.Name.substr(0, lastSeparator);
       const IoResult made = fs_.MakeFolders(folder);
-      if (!made) return Fail(FailureText("Cannot create folder", folder, made.reason));
+      if (!made) return Status::Failed(StatusCode::kCannotCreateFolder, folder, made.reason);
     }
     const IoResult written = fs_.WriteWholeFile(path, content, size);
-    if (!written) return Fail(FailureText("Cannot write file", path, written.reason));
+    if (!written) return Status::Failed(StatusCode::kCannotWriteFile, path, written.reason);
     FileTime time = 0;
     if (FileTimeFromPboTimeStamp(fs_, entry.TimeStamp, bias_, time)) {
       // A time that cannot be set leaves the file with the time of its writing.
       (void)fs_.SetLastWriteTime(path, time);
     }
-    return true;
+    return Status::Ok();
   }
 
   FileSystem& fs_;
-  Reporter& reporter_;
   const std::string& source_;
   const std::string& destination_;
+  const UnpackOptions& options_;
+  OperationObserver& observer_;
   std::string output_;
   std::int32_t bias_ = 0;
-  std::vector<std::uint8_t> archive_;
-  EntryTable table_;
-  std::size_t position_ = 0;  // next data block in archive_
+  std::unique_ptr<FileView> archive_;
+  ArchiveIndex index_;
+  std::size_t position_ = 0;  // next data block in the archive
   std::int64_t total_ = 0;
   std::int64_t done_ = 0;
+  std::size_t entriesDone_ = 0;
   std::vector<std::uint8_t> content_;  // the compressed entry being unpacked
 };
 
 }  // namespace
 
-bool UnpackArchive(FileSystem& fs, Reporter& reporter, const std::string& source,
-                   const std::string& destination) {
-  return RunGuarded(reporter, source,
-                    [&] { return Unpacker(fs, reporter, source, destination).Run(); });
+Status UnpackArchive(FileSystem& fs, const std::string& source, const std::string& destination,
+                     const UnpackOptions& options, OperationObserver& observer) {
+  return RunGuarded(source,
+                    [&] { return Unpacker(fs, source, destination, options, observer).Run(); });
+}
+
+Status UnpackArchive(FileSystem& fs, const std::string& source, const std::string& destination,
+                     OperationObserver& observer) {
+  return UnpackArchive(fs, source, destination, UnpackOptions{}, observer);
 }
 
 }  // namespace pbo

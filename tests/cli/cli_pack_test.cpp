@@ -12,24 +12,15 @@
 namespace pbo::tooltest {
 namespace {
 
-class SilentReporter final : public Reporter {
- public:
-  void SetProgressRange(std::int32_t, std::int32_t) override {}
-  void SetProgressPos(std::int32_t) override {}
-  void SetLabelText(const std::string&) override {}
-  void PumpMessages() override {}
-  void ShowError(const std::string& text) override { ADD_FAILURE() << "library: " << text; }
-};
-
 // What the library's packer writes for `folder` into `destination`.
 Bytes LibraryArchive(const fs::path& folder, const fs::path& destination, bool compressed) {
   PosixFileSystem posix;
-  SilentReporter reporter;
+  OperationObserver quiet;
   fs::create_directories(destination);
-  const bool ok = compressed
-                      ? PackCompressed(posix, reporter, folder.string(), destination.string())
-                      : PackStored(posix, reporter, folder.string(), destination.string());
-  EXPECT_TRUE(ok);
+  const Status status = compressed
+                            ? PackCompressed(posix, folder.string(), destination.string(), quiet)
+                            : PackStored(posix, folder.string(), destination.string(), quiet);
+  EXPECT_TRUE(status) << static_cast<int>(status.code) << " " << status.path;
   return ReadBytes(destination / (folder.filename().string() + ".pbo"));
 }
 
@@ -147,7 +138,7 @@ TEST_F(ToolPackTest, Sha1AppendsTheTrailerOfLaterArchives) {
   ASSERT_GT(archive.size(), 21u);
   const std::size_t body = archive.size() - 21;
   EXPECT_EQ(archive[body], 0);
-  const tool::Sha1Digest digest = tool::ComputeSha1(archive.data(), body);
+  const Sha1Digest digest = ComputeSha1(archive.data(), body);
   EXPECT_TRUE(std::equal(digest.begin(), digest.end(),
                          archive.begin() + static_cast<std::ptrdiff_t>(body) + 1));
   const ToolRun verified = Run({"verify", "mod.pbo"});

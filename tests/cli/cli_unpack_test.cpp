@@ -116,16 +116,10 @@ TEST_F(ToolUnpackTest, RoundTripOfAnAddonFolderThroughToolAndLibrary) {
 
   // The library's unpacker reads what the tool packed.
   PosixFileSystem posix;
-  class Quiet final : public Reporter {
-    void SetProgressRange(std::int32_t, std::int32_t) override {}
-    void SetProgressPos(std::int32_t) override {}
-    void SetLabelText(const std::string&) override {}
-    void PumpMessages() override {}
-    void ShowError(const std::string& text) override { ADD_FAILURE() << text; }
-  } reporter;
+  OperationObserver quiet;
   fs::create_directories(dir() / "lib");
   ASSERT_TRUE(
-      UnpackArchive(posix, reporter, (dir() / "addon.pbo").string(), (dir() / "lib").string()));
+      UnpackArchive(posix, (dir() / "addon.pbo").string(), (dir() / "lib").string(), quiet));
   EXPECT_TRUE(TreeContents(dir() / "lib" / "addon") == original);
 }
 

@@ -130,7 +130,11 @@ TEST_F(ToolVerifyTest, DamagedBlocksAreReportedAndTheRestUnpacked) {
          e.block.resize(2);  // the stream ends long before its content is complete
          e.dataSize = 2;
        }},
-      {"its data block runs past the end", [](RawEntry& e) { e.dataSize += 1000; }},
+      {"its data block runs past the end",
+       [](RawEntry& e) {
+         e = StoredEntry("c.txt", BytesOf("ccc"));
+         e.dataSize += 1000;
+       }},
   };
   for (const auto& [reported, damage] : damages) {
     fs::remove_all(dir() / "out");
@@ -144,6 +148,22 @@ TEST_F(ToolVerifyTest, DamagedBlocksAreReportedAndTheRestUnpacked) {
     EXPECT_TRUE(fs::exists(dir() / "out" / "x" / "a.txt"));
     EXPECT_FALSE(fs::exists(dir() / "out" / "x" / "c.txt"));
   }
+}
+
+TEST_F(ToolVerifyTest, UnpackFindsBlocksAsTheLibraryDoesAndVerifyReportsTheDisagreement) {
+  // A compressed entry whose DataSize claims more than its stream takes: the library (and
+  // the game) read its stream where it begins and find it whole, so unpacking writes it;
+  // verify says the header disagrees with the data.
+  ArchiveLayout layout = GoodLayout();
+  layout.entries[2].dataSize += 1000;
+  WriteBytes(dir() / "x.pbo", AssembleArchive(layout));
+  const ToolRun unpacked = Run({"unpack", "-q", "x.pbo", "out"});
+  EXPECT_EQ(unpacked.exitCode, 0) << unpacked.err;
+  EXPECT_TRUE(ReadBytes(dir() / "out" / "x" / "c.txt") == BytesOf("ccc"));
+  const ToolRun verified = Run({"verify", "x.pbo"});
+  EXPECT_EQ(verified.exitCode, 1);
+  EXPECT_NE(verified.err.find("entry c.txt: its data block runs past the end"), std::string::npos)
+      << verified.err;
 }
 
 TEST_F(ToolVerifyTest, TruncatedHeadersFailEveryReadingCommand) {

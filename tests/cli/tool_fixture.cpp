@@ -15,14 +15,12 @@
 
 namespace {
 
-class StderrReporter final : public pbo::Reporter {
- public:
-  void SetProgressRange(std::int32_t, std::int32_t) override {}
-  void SetProgressPos(std::int32_t) override {}
-  void SetLabelText(const std::string&) override {}
-  void PumpMessages() override {}
-  void ShowError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-};
+int Finish(const pbo::Status& status) {
+  if (status) return 0;
+  std::fprintf(stderr, "failed (status %d): %s %s\n", static_cast<int>(status.code),
+               status.path.c_str(), status.reason.c_str());
+  return 1;
+}
 
 int Usage() {
   std::fprintf(stderr,
@@ -38,7 +36,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   pbo::PosixFileSystem fs;
-  StderrReporter reporter;
+  pbo::OperationObserver quiet;
   if (command == "make-tree" && argc == 5) {
     pbo::tooltest::WriteAddonTree(argv[2], std::strtoull(argv[3], nullptr, 10),
                                   std::strtoull(argv[4], nullptr, 10));
@@ -46,12 +44,11 @@ int main(int argc, char** argv) {
   }
   if (command == "lib-pack" && argc == 5) {
     const std::string kind = argv[2];
-    const bool ok = kind == "stored" ? pbo::PackStored(fs, reporter, argv[3], argv[4])
-                                     : pbo::PackCompressed(fs, reporter, argv[3], argv[4]);
-    return ok ? 0 : 1;
+    return Finish(kind == "stored" ? pbo::PackStored(fs, argv[3], argv[4], quiet)
+                                   : pbo::PackCompressed(fs, argv[3], argv[4], quiet));
   }
   if (command == "lib-unpack" && argc == 4) {
-    return pbo::UnpackArchive(fs, reporter, argv[2], argv[3]) ? 0 : 1;
+    return Finish(pbo::UnpackArchive(fs, argv[2], argv[3], quiet));
   }
   return Usage();
 }

@@ -149,7 +149,7 @@ Bytes AssembleArchive(const ArchiveLayout& layout) {
     archive.insert(archive.end(), entry.block.begin(), entry.block.end());
   }
   if (layout.sha1Trailer) {
-    const tool::Sha1Digest digest = tool::ComputeSha1(archive.data(), archive.size());
+    const Sha1Digest digest = ComputeSha1(archive.data(), archive.size());
     archive.push_back(0);
     archive.insert(archive.end(), digest.begin(), digest.end());
   }

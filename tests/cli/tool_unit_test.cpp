@@ -6,12 +6,12 @@
 #include <string>
 
 #include "archive_index.hpp"
-#include "archive_packer.hpp"
 #include "block_pipeline.hpp"
 #include "encoder.hpp"
-#include "folder_walk.hpp"
 #include "glob.hpp"
 #include "layout.hpp"
+#include "names.hpp"
+#include "operations.hpp"
 #include "posix_file_system.hpp"
 #include "sha1.hpp"
 #include "tool_test_support.hpp"
@@ -20,8 +20,7 @@ namespace pbo::tooltest {
 namespace {
 
 std::string Sha1Hex(std::string_view text) {
-  return tool::ToHex(
-      tool::ComputeSha1(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return ToHex(ComputeSha1(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 TEST(ToolSha1, KnownVectors) {
@@ -36,11 +35,11 @@ TEST(ToolSha1, PiecewiseUpdatesEqualOneUpdate) {
   // Lengths around the 64-byte block and the 56-byte padding boundary.
   const std::string text(200, 'x');
   for (std::size_t split : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 119u, 199u}) {
-    tool::Sha1 sha;
+    Sha1 sha;
     const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
     sha.Update(data, split);
     sha.Update(data + split, text.size() - split);
-    EXPECT_EQ(tool::ToHex(sha.Finish()), Sha1Hex(text)) << "split " << split;
+    EXPECT_EQ(ToHex(sha.Finish()), Sha1Hex(text)) << "split " << split;
   }
 }
 
@@ -74,7 +73,7 @@ TEST(ToolGlob, MatchesLikeWindowsNames) {
 class ToolFolderWalk : public ToolTest {};
 
 TEST_F(ToolFolderWalk, OrderIsThePosixPlatformOrder) {
-  // The tool sorts for itself so Windows and Linux agree; the order must be the one the
+  // The tool sorts each folder so Windows and Linux agree; the order must be the one the
   // library's packers get from the POSIX platform, or the archives would differ.
   const std::vector<std::string> names = {"b", "A", "_x", "a", "B", "a_b", "ab", "[c", "Z", "~"};
   const fs::path folder = dir() / "walk";
@@ -86,7 +85,8 @@ TEST_F(ToolFolderWalk, OrderIsThePosixPlatformOrder) {
   std::vector<std::string> platformOrder;
   for (const FolderItem& item : listed) platformOrder.push_back(item.name);
   std::vector<std::string> toolOrder = names;
-  std::sort(toolOrder.begin(), toolOrder.end(), tool::ListedBefore);
+  std::sort(toolOrder.begin(), toolOrder.end(),
+            [](const std::string& a, const std::string& b) { return ListedBefore(a, b); });
   EXPECT_EQ(toolOrder, platformOrder);
   // The order of Windows file systems: letters folded to upper case, so "[", "_" and "~"
   // follow "Z"; names equal but for case keep a fixed order.
@@ -103,8 +103,8 @@ TEST(ToolArchiveIndex, ReadsPropertiesEntriesAndTrailer) {
   for (const bool trailer : {false, true}) {
     layout.sha1Trailer = trailer;
     const Bytes archive = AssembleArchive(layout);
-    const tool::ArchiveIndex index = tool::ReadArchiveIndex(archive.data(), archive.size());
-    ASSERT_EQ(index.status, tool::IndexStatus::kOk);
+    const ArchiveIndex index = ReadArchiveIndex(archive.data(), archive.size());
+    ASSERT_EQ(index.status, IndexStatus::kOk);
     ASSERT_TRUE(index.hasProperties);
     EXPECT_EQ(index.properties, (*layout.properties));
     ASSERT_EQ(index.entries.size(), 2u);
@@ -121,17 +121,17 @@ TEST(ToolArchiveIndex, CutAtEveryLengthNeverReadsPastTheEnd) {
   layout.entries = {StoredEntry("a.txt", BytesOf("abc")),
                     CompressedEntry("b.txt", BytesOf("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"))};
   const Bytes whole = AssembleArchive(layout);
-  const tool::ArchiveIndex full = tool::ReadArchiveIndex(whole.data(), whole.size());
-  ASSERT_EQ(full.status, tool::IndexStatus::kOk);
+  const ArchiveIndex full = ReadArchiveIndex(whole.data(), whole.size());
+  ASSERT_EQ(full.status, IndexStatus::kOk);
   for (std::size_t length = 0; length < whole.size(); ++length) {
     // A copy of exactly `length` bytes, so the sanitizers see any read beyond it.
     const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
-    const tool::ArchiveIndex index = tool::ReadArchiveIndex(cut.data(), cut.size());
+    const ArchiveIndex index = ReadArchiveIndex(cut.data(), cut.size());
     if (length < full.dataOffset) {
-      EXPECT_NE(index.status, tool::IndexStatus::kOk) << "length " << length;
+      EXPECT_NE(index.status, IndexStatus::kOk) << "length " << length;
     } else {
-      ASSERT_EQ(index.status, tool::IndexStatus::kOk) << "length " << length;
-      EXPECT_TRUE(index.entries.back().blockPastEnd()) << "length " << length;
+      ASSERT_EQ(index.status, IndexStatus::kOk) << "length " << length;
+      EXPECT_TRUE(index.BlockPastEnd(index.entries.back())) << "length " << length;
     }
   }
 }
@@ -141,8 +141,8 @@ TEST(ToolArchiveIndex, ProductEntryIsSkippedAsTheLibraryDoes) {
   std::copy(kProductTag, kProductTag + kProductTagLength, archive.begin() + kProductTagOffset);
   const Bytes rest = AssembleArchive({{StoredEntry("a.txt", BytesOf("abc"))}, {}, false});
   archive.insert(archive.end(), rest.begin(), rest.end());
-  const tool::ArchiveIndex index = tool::ReadArchiveIndex(archive.data(), archive.size());
-  ASSERT_EQ(index.status, tool::IndexStatus::kOk);
+  const ArchiveIndex index = ReadArchiveIndex(archive.data(), archive.size());
+  ASSERT_EQ(index.status, IndexStatus::kOk);
   EXPECT_TRUE(index.hasProductEntry);
   ASSERT_EQ(index.entries.size(), 1u);
   EXPECT_EQ(index.entries[0].entry.Name, "a.txt");
@@ -157,66 +157,87 @@ namespace {
 class ToolPipelineTest : public ToolTest {};
 
 TEST_F(ToolPipelineTest, HandsBlocksOnInOrderAndStopsAtTheFirstFailure) {
-  std::vector<tool::BlockJob> jobs;
+  std::vector<BlockJob> jobs;
   for (int i = 0; i < 24; ++i) {
     const fs::path path = dir() / ("f" + std::to_string(i));
     WriteBytes(path, Bytes(static_cast<std::size_t>(1000 + 97 * i), static_cast<std::uint8_t>(i)));
-    jobs.push_back({path.string(), static_cast<std::uint64_t>(1000 + 97 * i)});
+    // Every third entry stored: its block is the file itself.
+    jobs.push_back({path.string(), "f", static_cast<std::uint64_t>(1000 + 97 * i), i % 3 != 0});
   }
+  PosixFileSystem posix;
+  auto noProgress = [](std::uint64_t, std::string_view) {};
   for (const unsigned threads : {1u, 3u}) {
-    tool::PipelineOptions options;
-    options.threads = threads;
-    options.maxInFlight = 2 * threads;
+    tool::ParallelCompressor compressor(threads);
     std::vector<std::size_t> order;
-    auto consume = [&](std::size_t index, std::vector<std::uint8_t>& block) {
+    auto consume = [&](std::size_t index, const std::uint8_t* block, std::size_t size) {
       const Bytes content(jobs[index].size, static_cast<std::uint8_t>(index));
-      EXPECT_TRUE(block == CompressEntry(content.data(), content.size(), [](std::int32_t) {}));
+      const Bytes expected =
+          jobs[index].compress ? CompressEntry(content.data(), content.size(), [](std::int32_t) {})
+                               : content;
+      EXPECT_TRUE(Bytes(block, block + size) == expected) << index;
       order.push_back(index);
-      return true;
+      return Status::Ok();
     };
-    tool::PipelineFailure failure;
-    ASSERT_TRUE(tool::CompressInOrder(jobs, options, consume, failure));
+    ASSERT_TRUE(compressor.Run(posix, jobs, consume, noProgress));
     ASSERT_EQ(order.size(), jobs.size());
     for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], i);
 
     // A file whose length is not the one the header recorded, and one that is gone.
     for (const bool missing : {false, true}) {
-      std::vector<tool::BlockJob> broken = jobs;
+      std::vector<BlockJob> broken = jobs;
       if (missing) {
         broken[9].path = (dir() / "gone").string();
       } else {
         broken[9].size += 1;
       }
       order.clear();
-      ASSERT_FALSE(tool::CompressInOrder(broken, options, consume, failure));
+      const Status failure = compressor.Run(posix, broken, consume, noProgress);
       EXPECT_EQ(order.size(), 9u) << "threads " << threads;
       EXPECT_EQ(failure.path, broken[9].path);
-      EXPECT_NE(failure.error.find(missing ? "cannot read" : "changed its length"),
-                std::string::npos)
-          << failure.error;
+      EXPECT_EQ(failure.code,
+                missing ? StatusCode::kCannotReadFile : StatusCode::kFileChangedLength);
     }
   }
 }
 
+// Hands the packer's jobs on with one length changed, as if the file changed between the
+// walk and its reading.
+class ChangingCompressor final : public BlockCompressor {
+ public:
+  Status Run(FileSystem& fs, const std::vector<BlockJob>& jobs, BlockConsumer consume,
+             BlockProgress progress) override {
+    std::vector<BlockJob> changed = jobs;
+    changed.back().size += 1;
+    return inner_.Run(fs, changed, consume, progress);
+  }
+
+ private:
+  tool::ParallelCompressor inner_{2};
+};
+
 TEST_F(ToolPipelineTest, AFailedPackPutsThePreviousArchiveBack) {
-  WriteBytes(dir() / "a.txt", BytesOf("aaaa"));
-  WriteBytes(dir() / "b.txt", BytesOf("bbbb"));
+  const fs::path source = dir() / "out";
+  WriteBytes(source / "a.txt", BytesOf("aaaa"));
+  WriteBytes(source / "b.txt", BytesOf("bbbb"));
   const fs::path archive = dir() / "out.pbo";
   WriteBytes(archive, BytesOf("previous archive"));
   WriteBytes(dir() / "out.pbo.bak", BytesOf("older backup"));
   PosixFileSystem posix;
-  std::vector<tool::SourceFile> files = {{"a.txt", (dir() / "a.txt").string(), 4, 0},
-                                         {"b.txt", (dir() / "b.txt").string(), 5, 0}};
-  for (const bool compress : {true, false}) {
-    tool::PackSettings settings;
-    settings.compress = compress;
-    settings.threads = 2;
-    EXPECT_FALSE(tool::PackFiles(posix, files, archive.string(), settings));
+  OperationObserver quiet;
+  for (const PackMethod method : {PackMethod::kCompressed, PackMethod::kStored}) {
+    ChangingCompressor changing;
+    PackOptions options;
+    options.method = method;
+    options.compressor = &changing;
+    const Status status = PackFolder(posix, source.string(), {}, options, quiet);
+    EXPECT_EQ(status.code, StatusCode::kFileChangedLength);
     EXPECT_TRUE(ReadBytes(archive) == BytesOf("previous archive"));
     EXPECT_TRUE(ReadBytes(dir() / "out.pbo.bak") == BytesOf("older backup"));
   }
-  files[1].size = 4;
-  EXPECT_TRUE(tool::PackFiles(posix, files, archive.string(), {}));
+  tool::ParallelCompressor compressor(2);
+  PackOptions options;
+  options.compressor = &compressor;
+  EXPECT_TRUE(PackFolder(posix, source.string(), {}, options, quiet));
   EXPECT_TRUE(ReadBytes(dir() / "out.pbo.bak") == BytesOf("previous archive"));
 }
 

@@ -60,12 +60,5 @@ TEST(ComputeProgress, ZeroTotalShowsCompletionWithoutDividing) {
   }
 }
 
-TEST(PackProgressRange, CutsBothBoundsTo16Bits) {
-  EXPECT_EQ(PackProgressRange(0, 1000), 1000u << 16);
-  EXPECT_EQ(PackProgressRange(0, 0x12345), 0x2345u << 16);
-  EXPECT_EQ(PackProgressRange(0x10007, 3), (3u << 16) | 7u);
-  EXPECT_EQ(PackProgressRange(-1, 0), 0xFFFFu);
-}
-
 }  // namespace
 }  // namespace pbo

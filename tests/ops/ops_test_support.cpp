@@ -12,6 +12,8 @@
 
 #include "bytes.hpp"
 #include "checksum.hpp"
+#include "operations.hpp"
+#include "reporting.hpp"
 
 namespace pbo::test {
 
@@ -175,6 +177,9 @@ class CountingOutputFile final : public OutputFile {
   IoResult WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) override {
     return inner_->WriteAt(offset, data, size);
   }
+  IoResult ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) override {
+    return inner_->ReadAt(offset, data, size);
+  }
   IoResult Close() override {
     const IoResult closed = inner_->Close();
     if (owner_.failClose) return Injected();
@@ -191,6 +196,34 @@ class CountingOutputFile final : public OutputFile {
   FaultyFileSystem& owner_;
   std::unique_ptr<OutputFile> inner_;
 };
+
+namespace {
+
+template <typename Operation>
+bool RunReported(Operation operation, FileSystem& fs, dll::Reporter& reporter,
+                 const std::string& source, const std::string& destination) {
+  dll::ReportingObserver observer(reporter);
+  return dll::ReportResult(reporter, operation(fs, source, destination, observer));
+}
+
+}  // namespace
+
+bool ReportedUnpackArchive(FileSystem& fs, dll::Reporter& reporter, const std::string& source,
+                           const std::string& destination) {
+  return RunReported(static_cast<Status (*)(FileSystem&, const std::string&, const std::string&,
+                                            OperationObserver&)>(&UnpackArchive),
+                     fs, reporter, source, destination);
+}
+
+bool ReportedPackStored(FileSystem& fs, dll::Reporter& reporter, const std::string& source,
+                        const std::string& destination) {
+  return RunReported(&PackStored, fs, reporter, source, destination);
+}
+
+bool ReportedPackCompressed(FileSystem& fs, dll::Reporter& reporter, const std::string& source,
+                            const std::string& destination) {
+  return RunReported(&PackCompressed, fs, reporter, source, destination);
+}
 
 bool FaultyFileSystem::Matches(const std::vector<std::string>& tails, const std::string& path) {
   for (const std::string& tail : tails) {

@@ -14,6 +14,7 @@
 #include "layout.hpp"
 #include "platform.hpp"
 #include "posix_file_system.hpp"
+#include "reporter.hpp"
 
 namespace pbo::test {
 
@@ -56,7 +57,7 @@ TreeSnapshot Snapshot(const std::string& folder);
 std::vector<std::string> ListTree(const std::string& folder);
 
 // Records every report in order.
-class RecordingReporter final : public Reporter {
+class RecordingReporter final : public dll::Reporter {
  public:
   struct Event {
     enum Kind { kRange, kPos, kLabel, kPump, kError } kind;
@@ -83,6 +84,15 @@ class RecordingReporter final : public Reporter {
  private:
   std::vector<Event> events_;
 };
+
+// The operations as the DLL runs them: the DLL's observer turns stages, progress and
+// problems into the reporter's calls, and a failed status into its error box.
+bool ReportedUnpackArchive(FileSystem& fs, dll::Reporter& reporter, const std::string& source,
+                           const std::string& destination);
+bool ReportedPackStored(FileSystem& fs, dll::Reporter& reporter, const std::string& source,
+                        const std::string& destination);
+bool ReportedPackCompressed(FileSystem& fs, dll::Reporter& reporter, const std::string& source,
+                            const std::string& destination);
 
 // The POSIX file system with faults on request. Paths given to the hooks are the ones
 // the operations pass (with '\').

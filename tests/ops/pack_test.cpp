@@ -16,7 +16,7 @@ using test::RecordingReporter;
 using test::ToBytes;
 using Labels = std::vector<std::string>;
 using Steps = std::vector<std::pair<std::int32_t, std::string>>;
-using PackFunction = bool (*)(FileSystem&, Reporter&, const std::string&, const std::string&);
+using PackFunction = bool (*)(FileSystem&, dll::Reporter&, const std::string&, const std::string&);
 
 constexpr std::int32_t k2005 = 1120000000;
 
@@ -65,9 +65,11 @@ class EitherPacker : public PackBase, public ::testing::WithParamInterface<PackF
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Packers, EitherPacker, ::testing::Values(&PackStored, &PackCompressed),
+INSTANTIATE_TEST_SUITE_P(Packers, EitherPacker,
+                         ::testing::Values(&test::ReportedPackStored,
+                                           &test::ReportedPackCompressed),
                          [](const auto& info) {
-                           return info.param == &PackStored ? "Stored" : "Compressed";
+                           return info.param == &test::ReportedPackStored ? "Stored" : "Compressed";
                          });
 
 TEST_P(EitherPacker, EmptyFolderGivesTheTerminatingRecordAlone) {
@@ -303,7 +305,7 @@ class PackStoredTest : public PackBase {};
 TEST_F(PackStoredTest, OneSmallFileGivesThe50ByteArchive) {
   test::WriteFile(src + "/a.txt", ToBytes("abc"));
   test::SetMtime(src + "/a.txt", k2005);
-  EXPECT_TRUE(PackStored(fs, reporter, src, dest));
+  EXPECT_TRUE(test::ReportedPackStored(fs, reporter, src, dest));
   const Bytes expected = Concat({ToBytes(std::string_view("a.txt\0", 6)), Le32(0), Le32(0), Le32(0),
                                  Le32(k2005), Le32(3), Bytes(21, 0), ToBytes("abc")});
   EXPECT_EQ(test::ReadFile(archive), expected);
@@ -315,7 +317,7 @@ class PackCompressedTest : public PackBase {};
 TEST_F(PackCompressedTest, OneSmallFileGivesThe55ByteArchive) {
   test::WriteFile(src + "/a.txt", ToBytes("abc"));
   test::SetMtime(src + "/a.txt", k2005);
-  EXPECT_TRUE(PackCompressed(fs, reporter, src, dest));
+  EXPECT_TRUE(test::ReportedPackCompressed(fs, reporter, src, dest));
   const Bytes expected = Concat({ToBytes(std::string_view("a.txt\0", 6)),
                                  Le32(0x43707273),
                                  Le32(3),
@@ -334,7 +336,7 @@ TEST_F(PackCompressedTest, EachEntrysBlockLengthIsPatchedAtItsOffset) {
   test::WriteFile(src + "/a.txt", ToBytes("abc"));
   test::WriteFile(src + "/b.txt", ToBytes("abcabcabc"));
   test::WriteFile(src + "/c.txt", {});
-  EXPECT_TRUE(PackCompressed(fs, reporter, src, dest));
+  EXPECT_TRUE(test::ReportedPackCompressed(fs, reporter, src, dest));
   const Bytes actual = test::ReadFile(archive);
   EXPECT_EQ(ReadLe32(actual.data() + 22), 8u);
   EXPECT_EQ(ReadLe32(actual.data() + 48), 10u);  // second record: 26 + 5 + 17
@@ -349,7 +351,7 @@ TEST_F(PackCompressedTest, EachEntrysBlockLengthIsPatchedAtItsOffset) {
 
 TEST_F(PackCompressedTest, ReportsInsideAFileAtEveryThousandBytes) {
   test::WriteFile(src + "/only.bin", test::NoRepeats(2000));
-  EXPECT_TRUE(PackCompressed(fs, reporter, src, dest));
+  EXPECT_TRUE(test::ReportedPackCompressed(fs, reporter, src, dest));
   EXPECT_EQ(reporter.Steps(), (Steps{{500, "50 %"}, {1000, "100 %"}, {1000, "100 %"}}));
 }
 

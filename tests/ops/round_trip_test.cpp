@@ -13,7 +13,7 @@ namespace {
 
 using test::Bytes;
 using test::ToBytes;
-using PackFunction = bool (*)(FileSystem&, Reporter&, const std::string&, const std::string&);
+using PackFunction = bool (*)(FileSystem&, dll::Reporter&, const std::string&, const std::string&);
 
 constexpr std::int64_t kWinter2005 = 1105000000;  // 2005-01-06
 constexpr std::int64_t kSummer2005 = 1121000000;  // 2005-07-10
@@ -64,7 +64,7 @@ TEST_P(RoundTrip, UnpackingGivesBackTheSameTreeAndTimes) {
   test::FaultyFileSystem fs;
   test::RecordingReporter reporter;
   ASSERT_TRUE(pack(fs, reporter, dir / "work/mod", dir / "out"));
-  ASSERT_TRUE(UnpackArchive(fs, reporter, dir / "out/mod.pbo", dir / "unpacked"));
+  ASSERT_TRUE(test::ReportedUnpackArchive(fs, reporter, dir / "out/mod.pbo", dir / "unpacked"));
   EXPECT_TRUE(reporter.Errors().empty());
   EXPECT_EQ(test::Snapshot(dir / "unpacked/mod"), expected);
   EXPECT_EQ(reporter.Labels().back(), "100 %");
@@ -72,7 +72,7 @@ TEST_P(RoundTrip, UnpackingGivesBackTheSameTreeAndTimes) {
 
 INSTANTIATE_TEST_SUITE_P(
     PackersAndZones, RoundTrip,
-    ::testing::Combine(::testing::Values(&PackStored, &PackCompressed),
+    ::testing::Combine(::testing::Values(&test::ReportedPackStored, &test::ReportedPackCompressed),
                        ::testing::Values("UTC", "Europe/Berlin", "Australia/Sydney",
                                          "America/New_York")),
     [](const auto& info) {
@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
       for (char& c : zone) {
         if (c == '/') c = '_';
       }
-      return std::string(std::get<0>(info.param) == &PackStored ? "Stored_" : "Compressed_") + zone;
+      return std::string(std::get<0>(info.param) == &test::ReportedPackStored ? "Stored_"
+                                                                              : "Compressed_") +
+             zone;
     });
 
 }  // namespace
@@ -98,17 +100,17 @@ TEST(NestedCalls, AnUnpackInsideAPackLeavesBothIntact) {
   const test::TreeSnapshot innerTree = MakeTree(dir / "inner/other");
   test::FaultyFileSystem fs;
   test::RecordingReporter reporter;
-  ASSERT_TRUE(PackStored(fs, reporter, dir / "inner/other", dir / "inner"));
+  ASSERT_TRUE(test::ReportedPackStored(fs, reporter, dir / "inner/other", dir / "inner"));
 
   test::RecordingReporter outer;
   int nested = 0;
   outer.onPump = [&] {
     if (nested++ > 0) return;
     test::RecordingReporter inner;
-    EXPECT_TRUE(UnpackArchive(fs, inner, dir / "inner/other.pbo", dir / "nested"));
+    EXPECT_TRUE(test::ReportedUnpackArchive(fs, inner, dir / "inner/other.pbo", dir / "nested"));
   };
-  ASSERT_TRUE(PackCompressed(fs, outer, dir / "outer/mod", dir / "outer"));
-  ASSERT_TRUE(UnpackArchive(fs, reporter, dir / "outer/mod.pbo", dir / "back"));
+  ASSERT_TRUE(test::ReportedPackCompressed(fs, outer, dir / "outer/mod", dir / "outer"));
+  ASSERT_TRUE(test::ReportedUnpackArchive(fs, reporter, dir / "outer/mod.pbo", dir / "back"));
   EXPECT_EQ(test::Snapshot(dir / "back/mod"), outerTree);
   EXPECT_EQ(test::Snapshot(dir / "nested/other"), innerTree);
 }

@@ -27,7 +27,7 @@ class Unpack : public ::testing::Test {
   // Writes the archive as in/Torvik.pbo and unpacks it into out/.
   bool Run(const Bytes& archive) {
     test::WriteFile(source, archive);
-    return UnpackArchive(fs, reporter, source, dest);
+    return test::ReportedUnpackArchive(fs, reporter, source, dest);
   }
 
   test::ScopedTimeZone zone{"UTC"};
@@ -43,7 +43,7 @@ class Unpack : public ::testing::Test {
 TEST_F(Unpack, MissingSourceIsRefusedBeforeAnyReport) {
   for (const std::string& missing : {std::string(), dir / "none.pbo", dir / "out"}) {
     RecordingReporter calls;
-    EXPECT_FALSE(UnpackArchive(fs, calls, missing, dest));
+    EXPECT_FALSE(test::ReportedUnpackArchive(fs, calls, missing, dest));
     ASSERT_EQ(calls.events().size(), 1u);
     EXPECT_EQ(calls.Errors(),
               Labels{"File does not exists: \r\n" + missing + "\r\nProcess abortred."});
@@ -73,9 +73,9 @@ TEST_F(Unpack, WritesEveryEntryWithItsFoldersAndTime) {
 TEST_F(Unpack, OutputFolderIsNamedAfterTheArchive) {
   const Bytes archive = ArchiveBuilder().Stored("a.txt", ToBytes("a")).Build();
   test::WriteFile(source, archive);
-  EXPECT_TRUE(UnpackArchive(fs, reporter, source, dest + "/"));
+  EXPECT_TRUE(test::ReportedUnpackArchive(fs, reporter, source, dest + "/"));
   EXPECT_TRUE(test::Exists(out + "/a.txt"));
-  EXPECT_TRUE(UnpackArchive(fs, reporter, source, ""));
+  EXPECT_TRUE(test::ReportedUnpackArchive(fs, reporter, source, ""));
   EXPECT_TRUE(test::Exists(dir / "in/Torvik/a.txt"));
 }
 
@@ -273,7 +273,7 @@ TEST_P(UnsafeName, IsPassedOverAndNothingOutsideIsTouched) {
     builder.Stored("ok.txt", ToBytes("fine"));
     test::WriteFile(source, builder.Build());
     const std::vector<std::string> before = test::ListTree(other.path());
-    EXPECT_TRUE(UnpackArchive(fs, reporter, source, dest)) << name;
+    EXPECT_TRUE(test::ReportedUnpackArchive(fs, reporter, source, dest)) << name;
     EXPECT_EQ(test::ReadFile(out + "/ok.txt"), ToBytes("fine")) << name;
     std::vector<std::string> expected = before;
     expected.push_back("a/b/out/Torvik/");
@@ -295,7 +295,7 @@ TEST_F(Unpack, PathsLongerThan255AreRefusedNotCut) {
   // A destination that would be cut: refused before anything is read or changed.
   const std::string longDest = dest + "/" + std::string(300 - dest.size() - 1, 'd');
   test::WriteFile(source, ArchiveBuilder().Stored("a.txt", ToBytes("a")).Build());
-  EXPECT_FALSE(UnpackArchive(fs, reporter, source, longDest));
+  EXPECT_FALSE(test::ReportedUnpackArchive(fs, reporter, source, longDest));
   ASSERT_EQ(reporter.Errors().size(), 1u);
   EXPECT_NE(reporter.Errors()[0].find(longDest), std::string::npos);
   EXPECT_TRUE(fs.changed.empty());
@@ -306,7 +306,7 @@ TEST_F(Unpack, PathsLongerThan255AreRefusedNotCut) {
   test::WriteFile(
       source,
       ArchiveBuilder().Stored("first.txt", ToBytes("1")).Stored(longName, ToBytes("long")).Build());
-  EXPECT_FALSE(UnpackArchive(fs, second, source, dest));
+  EXPECT_FALSE(test::ReportedUnpackArchive(fs, second, source, dest));
   ASSERT_EQ(second.Errors().size(), 1u);
   EXPECT_NE(second.Errors()[0].find(shownOut + "\\" + longName), std::string::npos);
   EXPECT_EQ(test::ListTree(out), Labels{"first.txt"});
@@ -317,7 +317,7 @@ TEST_F(Unpack, ArchiveNamedOnlyByItsExtensionIsRefused) {
     test::WriteFile(dir / name, ArchiveBuilder().Stored("a.txt", ToBytes("a")).Build());
     const std::vector<std::string> before = test::ListTree(dir.path());
     RecordingReporter calls;
-    EXPECT_FALSE(UnpackArchive(fs, calls, dir / name, dest));
+    EXPECT_FALSE(test::ReportedUnpackArchive(fs, calls, dir / name, dest));
     EXPECT_EQ(calls.Errors().size(), 1u);
     EXPECT_EQ(test::ListTree(dir.path()), before);
   }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <ctime>
 #include <system_error>
+
+#include "names.hpp"
 
 namespace pbo {
 
@@ -89,6 +92,22 @@ class PosixOutputFile final : public OutputFile {
     return WriteAllAt(fd_.get(), offset, data, size);
   }
 
+  IoResult ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) override {
+    while (size > 0) {
+      const ssize_t got = ::pread(fd_.get(), data, size, static_cast<off_t>(offset));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return LastError();
+      }
+      if (got == 0) return IoResult::Failed("the file ended early");
+      const auto count = static_cast<std::size_t>(got);
+      data += count;
+      size -= count;
+      offset += count;
+    }
+    return IoResult::Ok();
+  }
+
   IoResult Close() override {
     if (!fd_.valid()) return IoResult::Ok();
     return fd_.Close();
@@ -97,6 +116,25 @@ class PosixOutputFile final : public OutputFile {
  private:
   Descriptor fd_;
   std::uint64_t end_ = 0;
+};
+
+// A file mapped read-only; the mapping keeps its own reference to the file.
+class MappedView final : public FileView {
+ public:
+  MappedView(void* view, std::size_t size) noexcept : view_(view), size_(size) {}
+  ~MappedView() override {
+    if (view_ != nullptr) ::munmap(view_, size_);
+  }
+  MappedView(const MappedView&) = delete;
+  MappedView& operator=(const MappedView&) = delete;
+  const std::uint8_t* data() const noexcept override {
+    return static_cast<const std::uint8_t*>(view_);
+  }
+  std::size_t size() const noexcept override { return size_; }
+
+ private:
+  void* view_;
+  std::size_t size_;
 };
 
 FileTime FileTimeOf(const struct stat& info) noexcept {
@@ -111,23 +149,9 @@ std::uint32_t AttributesOf(const std::string& name, const struct stat& info, boo
   return result;
 }
 
-// The order of Windows file systems: names compared byte by byte after folding letters
-// to upper case (so "_" sorts after "Z", as the file system's upcase table has it); ties
-// kept apart by the bytes themselves.
-unsigned char UpperFolded(char c) noexcept {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
-}
-
-bool ListedBefore(const FolderItem& a, const FolderItem& b) {
-  const std::size_t common = std::min(a.name.size(), b.name.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const unsigned char x = UpperFolded(a.name[i]);
-    const unsigned char y = UpperFolded(b.name[i]);
-    if (x != y) return x < y;
-  }
-  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
-  return a.name < b.name;
+// The order of Windows file systems, which every other system imitates.
+bool ItemListedBefore(const FolderItem& a, const FolderItem& b) noexcept {
+  return ListedBefore(a.name, b.name);
 }
 
 std::int64_t CurrentUtcOffsetSeconds() {
@@ -198,6 +222,24 @@ IoResult PosixFileSystem::ReadWholeFile(const std::string& path,
   return IoResult::Ok();
 }
 
+IoResult PosixFileSystem::ViewFile(const std::string& path, std::unique_ptr<FileView>& view) {
+  view.reset();
+  Descriptor fd(::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return LastError();
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return LastError();
+  if (S_ISDIR(info.st_mode)) return IoResult::Failed(std::generic_category().message(EISDIR));
+  // Pipes and devices have no length to map: they are read whole instead.
+  if (!S_ISREG(info.st_mode) || info.st_size == 0) return FileSystem::ViewFile(path, view);
+  const auto size = static_cast<std::size_t>(info.st_size);
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+  if (mapped == MAP_FAILED) return LastError();
+  // Archives and source files are read front to back.
+  (void)::madvise(mapped, size, MADV_SEQUENTIAL);
+  view = std::make_unique<MappedView>(mapped, size);
+  return IoResult::Ok();
+}
+
 IoResult PosixFileSystem::WriteWholeFile(const std::string& path, const std::uint8_t* data,
                                          std::size_t size) {
   Descriptor fd(::open(ToNativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
@@ -256,7 +298,7 @@ IoResult PosixFileSystem::ListFolder(const std::string& path, std::vector<Folder
     item.attributes = AttributesOf(item.name, target, item.isLink);
     items.push_back(std::move(item));
   }
-  std::sort(items.begin(), items.end(), ListedBefore);
+  std::sort(items.begin(), items.end(), ItemListedBefore);
   return IoResult::Ok();
 }
 

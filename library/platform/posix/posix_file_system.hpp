@@ -14,6 +14,8 @@ class PosixFileSystem final : public FileSystem {
   bool FolderExists(const std::string& path) override;
   bool IsLink(const std::string& path) override;
   IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& content) override;
+  // Maps regular files into memory.
+  IoResult ViewFile(const std::string& path, std::unique_ptr<FileView>& view) override;
   IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
                           std::size_t size) override;
   IoResult CreateOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) override;

@@ -77,6 +77,19 @@ class Win32OutputFile final : public OutputFile {
     return WriteRange(offset, data, size);
   }
 
+  IoResult ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) override {
+    if (!file_.valid()) return IoResult::Failed(SystemErrorText(ERROR_INVALID_HANDLE));
+    if (offset > end_ || size > end_ - offset) {
+      return IoResult::Failed("a read would reach past the bytes already written");
+    }
+    IoResult result = SeekTo(file_.get(), offset);
+    if (!result) return result;
+    std::size_t got = 0;
+    result = ReadUpTo(file_.get(), data, size, got);
+    if (result && got != size) return IoResult::Failed("the file ended early");
+    return result;
+  }
+
   IoResult Close() override {
     if (!file_.valid()) return IoResult::Ok();
     if (!file_.reset()) return LastErrorResult();

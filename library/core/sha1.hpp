@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pbo::tool {
+namespace pbo {
 
 using Sha1Digest = std::array<std::uint8_t, 20>;
 
@@ -30,4 +30,4 @@ class Sha1 {
 Sha1Digest ComputeSha1(const std::uint8_t* data, std::size_t size) noexcept;
 std::string ToHex(const Sha1Digest& digest);
 
-}  // namespace pbo::tool
+}  // namespace pbo

@@ -5,9 +5,9 @@
 
 #include <windows.h>
 
-#include "platform.hpp"
+#include "reporter.hpp"
 
-namespace pbo::win32 {
+namespace pbo::dll {
 
 // The caption of every error box the library shows.
 inline constexpr char kErrorCaption[] = "Error has occured";
@@ -31,4 +31,4 @@ class Win32Reporter final : public Reporter {
   HWND percentLabel_;
 };
 
-}  // namespace pbo::win32
+}  // namespace pbo::dll

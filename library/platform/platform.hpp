@@ -1,8 +1,8 @@
 #pragma once
-// The platform beneath the archive operations: files, folders, enumeration, file times,
-// the time zone, and a reporter for progress, labels, message pumping and error boxes.
-// The operations are written once against these two interfaces; Win32 and POSIX each
-// implement them in their own files. Nothing here includes a system header.
+// The platform beneath the archive operations: files, folders, enumeration, file times
+// and the time zone. The operations and the command-line tool are written once against
+// this interface; Win32 and POSIX each implement it in their own files. Nothing here
+// includes a system header.
 //
 // Paths are 8-bit text in the system's code page, folders separated by '\' exactly as the
 // operations build them (a '/' is accepted as a separator too). An implementation whose
@@ -73,9 +73,34 @@ class OutputFile {
   virtual ~OutputFile() = default;
   virtual IoResult Append(const std::uint8_t* data, std::size_t size) = 0;
   virtual IoResult WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) = 0;
+  // Reads back bytes already written; `size` bytes from `offset` or a failure.
+  virtual IoResult ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) = 0;
   virtual IoResult Close() = 0;
 };
 
+// A whole file's bytes for reading, as the system gives them best: mapped into memory
+// where it can (read only where it is needed, never copied), else read in whole. The bytes
+// stay valid as long as the object.
+class FileView {
+ public:
+  virtual ~FileView() = default;
+  virtual const std::uint8_t* data() const noexcept = 0;
+  virtual std::size_t size() const noexcept = 0;
+};
+
+// A FileView over bytes read into memory.
+class LoadedFile final : public FileView {
+ public:
+  explicit LoadedFile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  const std::uint8_t* data() const noexcept override { return bytes_.data(); }
+  std::size_t size() const noexcept override { return bytes_.size(); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Calls that change nothing (the queries, ReadWholeFile, ViewFile) may come from several
+// threads at once; all others come from one thread at a time.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -89,6 +114,8 @@ class FileSystem {
 
   // Reads a whole file into `content` (replaced). Others may read it meanwhile, not write.
   virtual IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& content) = 0;
+  // The whole file for reading, with the sharing of ReadWholeFile. The default reads it.
+  virtual IoResult ViewFile(const std::string& path, std::unique_ptr<FileView>& view);
   // Creates or replaces a file and writes `content` into it.
   virtual IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
                                   std::size_t size) = 0;
@@ -121,20 +148,6 @@ class FileSystem {
   // effect now), not the one in force at the converted date. False when out of range.
   virtual bool UtcToLocal(FileTime utc, LocalTime& local) = 0;
   virtual bool LocalToUtc(const LocalTime& local, FileTime& utc) = 0;
-};
-
-// Where an operation's progress, stage words and messages go. The operations call these
-// on the caller's thread, in the order the reporting rules give.
-class Reporter {
- public:
-  virtual ~Reporter() = default;
-  virtual void SetProgressRange(std::int32_t low, std::int32_t high) = 0;
-  virtual void SetProgressPos(std::int32_t position) = 0;
-  virtual void SetLabelText(const std::string& text) = 0;
-  // Lets the caller's windows run; a quit request met here is dropped, never acted on.
-  virtual void PumpMessages() = 0;
-  // One error box (text with "\r\n" line breaks); returns when the user has closed it.
-  virtual void ShowError(const std::string& text) = 0;
 };
 
 }  // namespace pbo

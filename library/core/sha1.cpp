@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace pbo::tool {
+namespace pbo {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::string ToHex(const Sha1Digest& digest) {
   return text;
 }
 
-}  // namespace pbo::tool
+}  // namespace pbo

@@ -2,9 +2,9 @@
 
 #include <commctrl.h>
 
-#include "progress.hpp"
+#include "reporter.hpp"
 
-namespace pbo::win32 {
+namespace pbo::dll {
 
 void Win32Reporter::SetProgressRange(std::int32_t low, std::int32_t high) {
   if (progressBar_ == nullptr) return;
@@ -39,4 +39,4 @@ void Win32Reporter::ShowError(const std::string& text) {
   MessageBoxA(owner_, text.c_str(), kErrorCaption, MB_OK);
 }
 
-}  // namespace pbo::win32
+}  // namespace pbo::dll

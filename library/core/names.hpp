@@ -1,0 +1,48 @@
+#pragma once
+// The rules for entry and file names that every part of the system shares: how letter
+// case is folded, the order of a folder's items, the form a name takes inside an archive,
+// and which names are safe to write below a folder.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pbo {
+
+// Letters folded as Windows file systems fold them for comparison: ASCII only, to upper
+// case, so "_" sorts after "Z". Bytes above 0x7F stay as they are (their folding depends
+// on a code page the archive does not record).
+constexpr char FoldCase(char c) noexcept {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// True when both names are equal once folded; '/' and '\' count as the same separator.
+bool SameName(std::string_view a, std::string_view b) noexcept;
+
+// The name folded, with every '/' as '\': a key under which SameName names are equal.
+std::string FoldedName(std::string_view name);
+
+// The order of a folder's items: names compared byte by byte after folding, a name that
+// is a prefix of another first, ties kept apart by the bytes themselves. The order
+// Windows file systems list items in.
+bool ListedBefore(std::string_view a, std::string_view b) noexcept;
+
+// A name as it is kept once read from an archive: every '/' as '\', cut to 255
+// characters.
+std::string StoredName(std::string_view raw);
+
+// True for the names "." and "..", and for any name made only of dots and blanks, which
+// Windows resolves to the folder itself or its parent.
+bool IsDotName(std::string_view name) noexcept;
+
+// True for the names Windows resolves to a device (CON, NUL, COM1, ...), with any
+// extension, trailing blanks and letter case.
+bool IsDeviceName(std::string_view component) noexcept;
+
+// True when an archive entry's name, appended to a folder, stays inside that folder:
+// '\'- or '/'-separated components, none of them empty (no leading, trailing or doubled
+// separator, so no absolute path and no UNC prefix), none a dot name, none holding ':' (a
+// drive or an alternate data stream) or a control character, none a device name.
+bool IsSafeEntryName(std::string_view name) noexcept;
+
+}  // namespace pbo

@@ -1,0 +1,75 @@
+#include "folder_walk.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "names.hpp"
+#include "paths.hpp"
+
+namespace pbo {
+
+namespace {
+
+bool SameSeparators(char a, char b) noexcept {
+  return a == b || (IsSeparator(a) && IsSeparator(b));
+}
+
+class Walk {
+ public:
+  Walk(FileSystem& fs, const WalkOptions& options, FunctionRef<Status(const WalkedFile&)> visit)
+      : fs_(fs), options_(options), visit_(visit) {}
+
+  Status Collect(const std::string& folder, const std::string& prefix) {
+    std::vector<FolderItem> items;
+    const IoResult listed = fs_.ListFolder(folder, items);
+    if (!listed) return Status::Failed(StatusCode::kCannotListFolder, folder, listed.reason);
+    if (options_.sortItems) {
+      std::sort(items.begin(), items.end(), [](const FolderItem& a, const FolderItem& b) {
+        return ListedBefore(a.name, b.name);
+      });
+    }
+    for (const FolderItem& item : items) {
+      if (item.name.empty() || item.name == "." || item.name == "..") continue;
+      WalkedFile file;
+      file.path = folder + '\\' + item.name;
+      file.name = prefix.empty() ? item.name : prefix + '\\' + item.name;
+      if (options_.exclude && options_.exclude(file.name, item.isFolder)) continue;
+      Status status;
+      if (item.isFolder) {
+        if (!item.isLink) status = Collect(file.path, file.name);
+      } else if (!IsOwnOutput(file.path)) {
+        file.size = item.size;
+        file.lastWrite = item.lastWrite;
+        status = visit_(file);
+      }
+      if (!status) return status;
+    }
+    return Status::Ok();
+  }
+
+ private:
+  // The archive being replaced and its backups, met when the destination lies inside the
+  // source: they are the pack's own files, not content. Either separator may appear.
+  bool IsOwnOutput(const std::string& path) const {
+    const std::string& output = options_.ownOutput;
+    if (output.empty() || path.size() < output.size() ||
+        !std::equal(output.begin(), output.end(), path.begin(), SameSeparators)) {
+      return false;
+    }
+    const std::string_view rest = std::string_view(path).substr(output.size());
+    return rest.empty() || rest == ".bak" || rest.starts_with(".bak.old");
+  }
+
+  FileSystem& fs_;
+  const WalkOptions& options_;
+  FunctionRef<Status(const WalkedFile&)> visit_;
+};
+
+}  // namespace
+
+Status WalkFolder(FileSystem& fs, const std::string& root, const WalkOptions& options,
+                  FunctionRef<Status(const WalkedFile& file)> visit) {
+  return Walk(fs, options, visit).Collect(std::string(WithoutTrailingSeparator(root)), {});
+}
+
+}  // namespace pbo

@@ -1,0 +1,40 @@
+#pragma once
+// The one walk over a folder tree that packing and patching share.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "function_ref.hpp"
+#include "platform.hpp"
+#include "status.hpp"
+
+namespace pbo {
+
+struct WalkedFile {
+  std::string name;  // relative to the root, '\'-separated: the entry's name
+  std::string path;  // the root, '\' and the name: where to read it
+  std::uint64_t size = 0;
+  FileTime lastWrite = 0;
+};
+
+struct WalkOptions {
+  // Files and folders to leave out, by name; a folder left out is not entered.
+  std::function<bool(std::string_view name, bool isFolder)> exclude;
+  // Each folder's items in the order of ListedBefore instead of the system's.
+  bool sortItems = false;
+  // A file to leave out together with its ".bak" and ".bak.old*" names: the archive a
+  // pack writes inside the folder it packs.
+  std::string ownOutput;
+};
+
+// Calls `visit` for every file below `root`, hidden, system and read-only ones too, in
+// the order of the system's enumeration (or ListedBefore), a sub-folder's files at the
+// sub-folder's place. A linked folder is not walked into (it may lead back up the tree or
+// out of it); a linked file counts as the file it leads to. Stops at the first failure,
+// its own or one `visit` returns.
+Status WalkFolder(FileSystem& fs, const std::string& root, const WalkOptions& options,
+                  FunctionRef<Status(const WalkedFile& file)> visit);
+
+}  // namespace pbo

@@ -1,0 +1,134 @@
+// Packing: the plan (checks, walk, header), the archive opened under the backup rule, the
+// header, each entry's block (a stored entry's file unchanged, a compressed entry's
+// stream and checksum, its real length patched into its record once written), the
+// trailer when asked for, and the commit that makes the new archive final.
+
+#include <memory>
+#include <vector>
+
+#include "archive_writer.hpp"
+#include "encoder.hpp"
+#include "guard.hpp"
+#include "operations.hpp"
+#include "pack_plan.hpp"
+
+namespace pbo {
+
+namespace {
+
+bool HasBlock(const PboEntry& entry) noexcept {
+  // An empty file keeps DataSize 0 and has no block, not even a checksum.
+  return entry.IsCompressed() ? entry.UnpackedSize > 0 : entry.DataSize > 0;
+}
+
+Status ReadSource(FileSystem& fs, const std::string& path, std::int32_t expectedSize,
+                  std::unique_ptr<FileView>& content) {
+  const IoResult read = fs.ViewFile(path, content);
+  if (!read) return Status::Failed(StatusCode::kCannotReadFile, path, read.reason);
+  // The header already records the old length; an archive with other content would
+  // disagree with its own header.
+  if (content->size() != static_cast<std::size_t>(expectedSize)) {
+    return Status::Failed(StatusCode::kFileChangedLength, path);
+  }
+  return Status::Ok();
+}
+
+Status WriteBlock(ArchiveWriter& writer, const PboEntry& entry, const std::uint8_t* data,
+                  std::size_t size) {
+  Status status = writer.Append(data, size);
+  if (status && entry.IsCompressed()) {
+    status = writer.PatchLe32(static_cast<std::uint64_t>(entry.DataSizeOffset),
+                              static_cast<std::uint32_t>(size));
+  }
+  return status;
+}
+
+// Every block in turn on the calling thread. Progress comes after every entry and, while
+// an entry is compressed, whenever the bytes done reach a multiple of 1000.
+Status WriteBlocksInTurn(FileSystem& fs, const PackPlan& plan, ArchiveWriter& writer,
+                         OperationObserver& observer) {
+  std::int64_t done = 0;
+  for (std::size_t i = 0; i < plan.table.size(); ++i) {
+    const PboEntry& entry = plan.table[i];
+    if (!HasBlock(entry)) continue;
+    std::unique_ptr<FileView> content;
+    Status status = ReadSource(fs, plan.files[i], entry.DataSize, content);
+    if (!status) return status;
+    const std::int64_t base = done;
+    if (entry.IsCompressed()) {
+      auto onGroup = [&](std::int32_t consumed) {
+        done = base + consumed;
+        if (done > 0 && done % 1000 == 0) observer.OnProgress({done, plan.total, entry.Name, i});
+      };
+      const std::vector<std::uint8_t> block =
+          CompressEntry(content->data(), content->size(), onGroup);
+      status = WriteBlock(writer, entry, block.data(), block.size());
+    } else {
+      status = WriteBlock(writer, entry, content->data(), content->size());
+    }
+    if (!status) return status;
+    done = base + entry.DataSize;
+    observer.OnProgress({done, plan.total, {}, i + 1});
+  }
+  return Status::Ok();
+}
+
+Status WriteBlocksWith(BlockCompressor& compressor, FileSystem& fs, const PackPlan& plan,
+                       ArchiveWriter& writer, OperationObserver& observer) {
+  std::vector<BlockJob> jobs;
+  std::vector<std::size_t> entryOf;
+  for (std::size_t i = 0; i < plan.table.size(); ++i) {
+    const PboEntry& entry = plan.table[i];
+    if (!HasBlock(entry)) continue;
+    jobs.push_back(BlockJob{plan.files[i], entry.Name, static_cast<std::uint64_t>(entry.DataSize),
+                            entry.IsCompressed()});
+    entryOf.push_back(i);
+  }
+  auto consume = [&](std::size_t job, const std::uint8_t* block, std::size_t size) {
+    return WriteBlock(writer, plan.table[entryOf[job]], block, size);
+  };
+  auto progress = [&](std::uint64_t done, std::string_view entry) {
+    observer.OnProgress({static_cast<std::int64_t>(done), plan.total, entry});
+  };
+  Status status = compressor.Run(fs, jobs, consume, progress);
+  if (status) observer.OnProgress({plan.total, plan.total, {}, plan.table.size()});
+  return status;
+}
+
+}  // namespace
+
+Status PackFolder(FileSystem& fs, const std::string& source, const std::string& destination,
+                  const PackOptions& options, OperationObserver& observer) {
+  return RunGuarded(source, [&] {
+    PackPlan plan;
+    Status status = PlanPack(fs, source, destination, options, observer, plan);
+    if (!status) return status;
+    ArchiveWriter writer(fs, plan.outputPath);
+    if (status = writer.Open(); !status) return status;
+    if (status = writer.Append(plan.header.data(), plan.header.size()); !status) return status;
+    status = options.compressor != nullptr
+                 ? WriteBlocksWith(*options.compressor, fs, plan, writer, observer)
+                 : WriteBlocksInTurn(fs, plan, writer, observer);
+    if (!status) return status;
+    if (options.sha1Trailer) {
+      if (status = writer.AppendSha1Trailer(); !status) return status;
+    }
+    return writer.Commit();
+  });
+}
+
+Status PackStored(FileSystem& fs, const std::string& source, const std::string& destination,
+                  OperationObserver& observer) {
+  PackOptions options;
+  options.method = PackMethod::kStored;
+  return PackFolder(fs, source, destination, options, observer);
+}
+
+Status PackCompressed(FileSystem& fs, const std::string& source, const std::string& destination,
+                      OperationObserver& observer) {
+  PackOptions options;
+  options.method = PackMethod::kCompressed;
+  return PackFolder(fs, source, destination, options, observer);
+}
+
+}  // namespace pbo

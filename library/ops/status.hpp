@@ -1,0 +1,96 @@
+#pragma once
+// What an operation tells its caller: a status for the whole run, and while it works the
+// stages it passes, its progress and the problems it meets with single entries. An
+// operation never shows anything itself; each caller turns these into its own words
+// (error boxes and a progress bar in the DLL, error lines and a terminal bar in the tool).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pbo {
+
+enum class StatusCode {
+  kOk,
+  // Refusals before anything on disk changes.
+  kFileMissing,           // the archive to unpack does not exist
+  kFolderMissing,         // a folder to pack or to write into does not exist
+  kPathTooLong,           // a path longer than the operation's limit
+  kNoFolderName,          // the archive's name leaves no name for its folder
+  kTooManyFiles,          // the folder holds more files than an archive can
+  kNameTooLong,           // a file's name inside the archive would pass 255 characters
+  kFolderTooLarge,        // the folder's content passes the 2 GiB an archive holds
+  kCannotListFolder,      // reason: the system's
+  kCannotReadArchive,     // reason: the system's
+  kHeaderCutShort,        // the archive's header ends before its terminating record
+  kHeaderTooManyEntries,  // the archive lists more than 9999 entries
+  kBadProperties,         // the archive's header properties run past its end
+  // Failures while working.
+  kCannotReadFile,       // reason: the system's
+  kFileChangedLength,    // a file's length changed while it was being packed
+  kCannotCreateArchive,  // the archive cannot be created, or the previous one not moved
+  kCannotMoveBackup,     // an older backup cannot be moved aside
+  kArchiveTooLarge,      // the archive would grow past 2 GiB
+  kCannotWriteFile,      // reason: the system's
+  kCannotCreateFolder,   // reason: the system's
+  kEntryDamaged,         // entry: a compressed entry's data is damaged
+  kOutOfMemory,
+  kUnexpected,
+  // Problems with single entries, reported while the work goes on.
+  kChecksumMismatch,  // entry; the content is complete and written all the same
+  kEntryCutShort,     // entry: a stored block runs past the end; written as far as it goes
+  kUnsafeEntryName,   // entry: its name leads outside the folder or to a device; not written
+  kEntryThroughLink,  // entry: its path passes through a link in the folder; not written
+};
+
+struct Status {
+  StatusCode code = StatusCode::kOk;
+  std::string path;               // what the status concerns: an archive, a folder or a file
+  std::string reason;             // the system's own explanation, when it gave one
+  std::string entry;              // the entry concerned, for the entry codes
+  std::uint32_t storedSum = 0;    // kChecksumMismatch: the sum the archive records
+  std::uint32_t computedSum = 0;  // kChecksumMismatch: the sum of the content
+
+  bool ok() const noexcept { return code == StatusCode::kOk; }
+  explicit operator bool() const noexcept { return ok(); }
+
+  static Status Ok() { return {}; }
+  static Status Failed(StatusCode code, std::string path, std::string reason = {}) {
+    Status status;
+    status.code = code;
+    status.path = std::move(path);
+    status.reason = std::move(reason);
+    return status;
+  }
+};
+
+// The stages of a run, in the order they come.
+enum class Stage {
+  kStarted,         // the arguments are checked; the work begins
+  kLoading,         // unpacking: the archive is being read
+  kReadingEntries,  // the header is being read, or the folder walked
+  kWriting,         // unpacking: the folder is ready and entries are being written
+};
+
+struct ProgressStep {
+  std::int64_t done = 0;        // content bytes done
+  std::int64_t total = 0;       // content bytes in all (the unpacker's: the header's count)
+  std::string_view entry;       // the entry being worked on; empty between entries
+  std::size_t entriesDone = 0;  // entries finished (written, failed or passed over)
+};
+
+// Called on the operation's thread. The defaults ignore everything.
+class OperationObserver {
+ public:
+  virtual ~OperationObserver() = default;
+  virtual void OnStage(Stage stage);
+  // After every entry, and within an entry whenever the bytes done reach a multiple of
+  // 1000, so a caller that lets its windows run here keeps them responsive.
+  virtual void OnProgress(const ProgressStep& step);
+  // A problem with one entry that does not end the run (the entry codes above), or, when
+  // the operation goes on after failed entries, a failure that ended one entry.
+  virtual void OnProblem(const Status& problem);
+};
+
+}  // namespace pbo
