@@ -1,6 +1,6 @@
 #include "glob.hpp"
 
-#include <cctype>
+#include "names.hpp"
 
 namespace pbo::tool {
 
@@ -12,7 +12,7 @@ bool IsSeparator(char c) noexcept {
 
 bool SameCharacter(char a, char b) noexcept {
   if (IsSeparator(a) && IsSeparator(b)) return true;
-  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  return FoldCase(a) == FoldCase(b);
 }
 
 // Backtracking match; patterns are short, so the worst case stays small in practice.

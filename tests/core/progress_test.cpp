@@ -44,6 +44,14 @@ TEST(ComputeProgress, BarInTenthsAndWholePercentLabel) {
       {6, 5, 1200, "120 %"},
       // Sizes near the 2 GiB limit must not lose the quotient to integer overflow.
       {2'000'000'000, 2'100'000'000, 952, "95 %"},
+      {1001, 1000, 1001, "100 %"},
+      {3, 7, 428, "42 %"},
+      // Counts that wrapped past 2^31 are negative: the floor goes toward minus infinity,
+      // never toward zero (-333.3 is -334, not -333).
+      {-1, 3, -334, "-34 %"},
+      {1, -3, -334, "-34 %"},
+      {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), -1001,
+       "-101 %"},
   };
   for (const Case& c : cases) {
     const ProgressView view = ComputeProgress(c.done, c.total);
