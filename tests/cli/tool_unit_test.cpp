@@ -61,7 +61,7 @@ TEST(ToolGlob, MatchesLikeWindowsNames) {
       {"**\\a.txt", "x\\y\\a.txt", true},
       {"?.txt", "a.txt", true},
       {"?.txt", "ab.txt", false},
-      {"sub?a.txt", "sub\\a.txt", false},  // no separator: only the last component
+      {"sub?a.txt", "sub\\a.txt", false},        // no separator: only the last component
       {"x\\sub?a.txt", "x\\sub\\a.txt", false},  // '?' never stands for a separator
       {"x\\sub?a.txt", "x\\subXa.txt", true},
       {"x\\*", "x\\sub\\a.txt", false},  // nor does '*'
