@@ -89,7 +89,7 @@ TEST(RunnerDemo, DISABLED_ShowResult) {
 TEST(RunnerDemo, DISABLED_WholeRun) {
   MakeSample();
   RunnerOptions options;
-  options.LogPath = DemoFolder() + "\\status.log";
+  options.logPath = DemoFolder() + "\\status.log";
   RunnerProcess runner(options);
   ASSERT_TRUE(runner.Started());
   std::printf("\npatch.exe started: \"%s\", %s\n", runner.Caption().c_str(),
@@ -104,7 +104,7 @@ TEST(RunnerDemo, DISABLED_WholeRun) {
   for (const std::string& line : runner.StatusLog()) std::printf("  %s\n", line.c_str());
   std::printf("Percent label: %s\n", runner.Text(IDC_PERCENT).c_str());
   if (const auto box = runner.WaitForBox(500)) {
-    std::printf("Box \"%s\": %s\n", box->Caption.c_str(), box->Text.c_str());
+    std::printf("Box \"%s\": %s\n", box->caption.c_str(), box->text.c_str());
     runner.Dismiss(*box);
   }
   TakeScreenshot(std::string(kShotFolder) + "/demo-after-run.png");
