@@ -31,16 +31,16 @@ static_assert(kMeasureFlags == 0x0C11 && kDrawFlags == 0x0811);
 // The one state record of the class. Every window points at it through its user data;
 // since it is shared, at most one window exists at a time (`window` says which). The
 // delay and the font carry over to the next window; everything else is set anew at
-// creation. Only `scroll_offset` and `delay` are touched by the worker thread.
+// creation. Only `scrollOffset` and `delay` are touched by the worker thread.
 struct ScrollerState {
   HFONT font = nullptr;  // set by WM_SETFONT; the host owns it
-  std::atomic<LONG> scroll_offset{0};
-  COLORREF text_colour = 0;
-  COLORREF background_colour = 0;
+  std::atomic<LONG> scrollOffset{0};
+  COLORREF textColour = 0;
+  COLORREF backgroundColour = 0;
   std::atomic<DWORD> delay{kInitialDelayMs};
   HWND window = nullptr;
   quarn::ScrollWorker worker;
-  std::unique_ptr<char[]> text_store;
+  std::unique_ptr<char[]> textStore;
 };
 
 constinit ScrollerState g_scroller;
@@ -52,10 +52,10 @@ ScrollerState* StateOf(HWND window) {
 LRESULT OnCreate(HWND window, ScrollerState& state) {
   if (state.window != nullptr) return -1;  // the record serves one window only
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
-  state.scroll_offset.store(0);
+  state.scrollOffset.store(0);
   state.window = window;
-  state.text_store = std::make_unique<char[]>(kTextStoreSize);  // all zero: empty text
-  state.worker.Start({window, &state.scroll_offset, &state.delay});
+  state.textStore = std::make_unique<char[]>(kTextStoreSize);  // all zero: empty text
+  state.worker.Start({window, &state.scrollOffset, &state.delay});
   SendMessageA(window, ASM_SETCOLORS, GetSysColor(COLOR_BTNTEXT),
                static_cast<LPARAM>(GetSysColor(COLOR_BTNFACE)));
   return 0;
@@ -66,15 +66,15 @@ LRESULT OnCreate(HWND window, ScrollerState& state) {
 void OnDestroy(HWND window, ScrollerState& state) {
   if (state.window != window) return;  // a window refused at creation owns nothing
   state.worker.Stop();
-  state.text_store.reset();
+  state.textStore.reset();
   state.window = nullptr;
 }
 
 LRESULT OnSetText(HWND window, ScrollerState& state, WPARAM wparam, LPARAM lparam) {
-  if (state.text_store != nullptr) {
-    std::memset(state.text_store.get(), 0, kTextStoreSize);
+  if (state.textStore != nullptr) {
+    std::memset(state.textStore.get(), 0, kTextStoreSize);
     const auto* text = reinterpret_cast<const char*>(lparam);
-    if (text != nullptr) lstrcpynA(state.text_store.get(), text, kTextStoreSize);
+    if (text != nullptr) lstrcpynA(state.textStore.get(), text, kTextStoreSize);
   }
   return DefWindowProcA(window, WM_SETTEXT, wparam, lparam);
 }
@@ -91,7 +91,7 @@ void PaintFrame(HWND window, ScrollerState& state) {
   MemoryDc memory(paint.dc());
   if (!memory) return;
   Selection font(memory.get(), state.font);
-  const char* text = state.text_store != nullptr ? state.text_store.get() : "";
+  const char* text = state.textStore != nullptr ? state.textStore.get() : "";
 
   RECT measured = client;
   DrawTextA(memory.get(), text, -1, &measured, kMeasureFlags);
@@ -102,21 +102,21 @@ void PaintFrame(HWND window, ScrollerState& state) {
   if (!image) return;  // too large a text for one image: leave the frame as it was
   Selection image_selection(memory.get(), image.get());
 
-  GdiObject<HBRUSH> brush(CreateSolidBrush(state.background_colour));
+  GdiObject<HBRUSH> brush(CreateSolidBrush(state.backgroundColour));
   const RECT whole{0, 0, width, quarn::ScrollImageHeight(text_height, height)};
   FillRect(memory.get(), &whole, brush.get());
 
   SetBkMode(memory.get(), TRANSPARENT);
-  SetTextColor(memory.get(), state.text_colour);
+  SetTextColor(memory.get(), state.textColour);
   RECT text_area{client.left, height, client.left + width,
                  quarn::ScrollImageHeight(text_height, height)};
   DrawTextA(memory.get(), text, -1, &text_area, kDrawFlags);
 
-  if (quarn::ScrollOffsetWraps(state.scroll_offset.load(), text_height, height)) {
-    state.scroll_offset.exchange(0);
+  if (quarn::ScrollOffsetWraps(state.scrollOffset.load(), text_height, height)) {
+    state.scrollOffset.exchange(0);
   }
   BitBlt(paint.dc(), client.left, client.top, width, height, memory.get(), client.left,
-         static_cast<int>(state.scroll_offset.load()), SRCCOPY);
+         static_cast<int>(state.scrollOffset.load()), SRCCOPY);
 }
 
 LRESULT HandleMessage(HWND window, ScrollerState& state, UINT message, WPARAM wparam,
@@ -142,12 +142,12 @@ LRESULT HandleMessage(HWND window, ScrollerState& state, UINT message, WPARAM wp
     case WM_NCHITTEST:  // the mouse passes through to the window beneath
       return HTTRANSPARENT;
     case ASM_GETTEXTCOLOR:
-      return static_cast<LRESULT>(state.text_colour);
+      return static_cast<LRESULT>(state.textColour);
     case ASM_GETBKCOLOR:
-      return static_cast<LRESULT>(state.background_colour);
+      return static_cast<LRESULT>(state.backgroundColour);
     case ASM_SETCOLORS:  // shown from the next frame on
-      state.text_colour = static_cast<COLORREF>(wparam);
-      state.background_colour = static_cast<COLORREF>(lparam);
+      state.textColour = static_cast<COLORREF>(wparam);
+      state.backgroundColour = static_cast<COLORREF>(lparam);
       return 0;
     case ASM_SETDELAY:  // the worker's next pause takes it
       state.delay.exchange(static_cast<DWORD>(wparam));
@@ -189,9 +189,9 @@ void UnregisterAboutScroller() {
 }
 
 LONG AboutScrollerOffset() {
-  return g_scroller.scroll_offset.load();
+  return g_scroller.scrollOffset.load();
 }
 
 void SetAboutScrollerOffset(LONG offset) {
-  g_scroller.scroll_offset.store(offset);
+  g_scroller.scrollOffset.store(offset);
 }

@@ -31,10 +31,10 @@ static_assert(kPitchAndFamily == 0x31);
 // left selected anywhere.
 struct LinkClassValues {
   HCURSOR cursor = nullptr;
-  GdiObject<HFONT> normal_font;
-  GdiObject<HFONT> hover_font;
-  COLORREF normal_colour = 0;
-  COLORREF hover_colour = 0;
+  GdiObject<HFONT> normalFont;
+  GdiObject<HFONT> hoverFont;
+  COLORREF normalColour = 0;
+  COLORREF hoverColour = 0;
 };
 
 constinit LinkClassValues g_link;
@@ -53,10 +53,10 @@ HFONT CreateLinkFont(HWND window, bool underlined) {
 void LoadClassValues(HWND window) {
   auto module = reinterpret_cast<HINSTANCE>(GetClassLongPtrA(window, GCLP_HMODULE));
   g_link.cursor = LoadCursorA(module, kCursorResource);
-  g_link.normal_font = GdiObject<HFONT>(CreateLinkFont(window, false));
-  g_link.hover_font = GdiObject<HFONT>(CreateLinkFont(window, true));
-  g_link.normal_colour = RGB(0, 0, 0);
-  g_link.hover_colour = RGB(0, 0, 255);
+  g_link.normalFont = GdiObject<HFONT>(CreateLinkFont(window, false));
+  g_link.hoverFont = GdiObject<HFONT>(CreateLinkFont(window, true));
+  g_link.normalColour = RGB(0, 0, 0);
+  g_link.hoverColour = RGB(0, 0, 255);
 }
 
 void PaintLink(HWND window, HDC dc, COLORREF colour) {
@@ -64,7 +64,7 @@ void PaintLink(HWND window, HDC dc, COLORREF colour) {
   GetClientRect(window, &client);
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
 
-  HFONT font = colour == g_link.normal_colour ? g_link.normal_font.get() : g_link.hover_font.get();
+  HFONT font = colour == g_link.normalColour ? g_link.normalFont.get() : g_link.hoverFont.get();
   quarn::Selection selection(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, colour);
@@ -91,10 +91,10 @@ void HoverTest(HWND window) {
     if (GetCapture() == window) return;
     SetCapture(window);
     SetCursor(g_link.cursor);
-    SendMessageA(window, WM_PAINT, g_link.hover_colour, kPaintNow);
+    SendMessageA(window, WM_PAINT, g_link.hoverColour, kPaintNow);
   } else {
     ReleaseCapture();
-    SendMessageA(window, WM_PAINT, g_link.normal_colour, kPaintNow);
+    SendMessageA(window, WM_PAINT, g_link.normalColour, kPaintNow);
   }
 }
 

@@ -16,11 +16,11 @@ constexpr UINT kStepTimeoutMs = 1000;
 
 struct WorkerContext {
   explicit WorkerContext(const ScrollTarget& t)
-      : target(t), stop_event(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+      : target(t), stopEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
   WorkerContext(const WorkerContext&) = delete;
   WorkerContext& operator=(const WorkerContext&) = delete;
   ~WorkerContext() {
-    if (stop_event != nullptr) CloseHandle(stop_event);
+    if (stopEvent != nullptr) CloseHandle(stopEvent);
   }
 
   // One reference for the window, one for the thread.
@@ -29,7 +29,7 @@ struct WorkerContext {
   }
 
   const ScrollTarget target;
-  const HANDLE stop_event;  // manual reset: once set, every later pause ends at once
+  const HANDLE stopEvent;  // manual reset: once set, every later pause ends at once
   std::atomic<bool> stopping{false};
   std::atomic<LONG> references{2};
 };
@@ -51,7 +51,7 @@ DWORD WINAPI RunScrollWorker(LPVOID parameter) {
     SendMessageTimeoutA(target.window, ASM_STEP, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
                         kStepTimeoutMs, &ignored);
     if (StopRequested(*context)) break;
-    if (WaitForSingleObject(context->stop_event, target.delay->load()) != WAIT_TIMEOUT) break;
+    if (WaitForSingleObject(context->stopEvent, target.delay->load()) != WAIT_TIMEOUT) break;
   }
   context->Release();
   return 0;
@@ -63,26 +63,24 @@ bool ScrollWorker::Start(const ScrollTarget& target) {
   Stop();
   auto* context = new (std::nothrow) WorkerContext(target);
   if (context == nullptr) return false;
-  if (context->stop_event == nullptr) {
+  if (context->stopEvent == nullptr) {
     delete context;
     return false;
   }
-  DWORD id = 0;
-  HANDLE thread = CreateThread(nullptr, 0, RunScrollWorker, context, 0, &id);
+  HANDLE thread = CreateThread(nullptr, 0, RunScrollWorker, context, 0, nullptr);
   if (thread == nullptr) {
     delete context;
     return false;
   }
   context_ = context;
   thread_ = thread;
-  thread_id_ = id;
   return true;
 }
 
 void ScrollWorker::Stop() {
   if (context_ != nullptr) {
     context_->stopping.store(true, std::memory_order_release);
-    SetEvent(context_->stop_event);
+    SetEvent(context_->stopEvent);
     context_->Release();
     context_ = nullptr;
   }
@@ -91,7 +89,6 @@ void ScrollWorker::Stop() {
     CloseHandle(thread_);
     thread_ = nullptr;
   }
-  thread_id_ = 0;
 }
 
 }  // namespace quarn

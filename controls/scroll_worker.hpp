@@ -40,13 +40,9 @@ class ScrollWorker {
   // changes nothing of the target: it makes no further step.
   void Stop();
 
-  HANDLE thread() const { return thread_; }
-  DWORD thread_id() const { return thread_id_; }
-
  private:
   WorkerContext* context_ = nullptr;
   HANDLE thread_ = nullptr;
-  DWORD thread_id_ = 0;
 };
 
 }  // namespace quarn

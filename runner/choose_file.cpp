@@ -2,8 +2,8 @@
 
 #include <commdlg.h>
 
+#include <array>
 #include <cstddef>
-#include <cstring>
 
 namespace runner {
 namespace {
@@ -21,25 +21,25 @@ constexpr DWORD kDialogFlags =
     OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_LONGNAMES;
 static_assert(kDialogFlags == 0x201804);
 
-// Shared by all calls; the filter index keeps what the dialog wrote back last time.
-OPENFILENAMEA g_dialog{};
-char g_fileName[kFileNameRoom];
-
 }  // namespace
 
 std::string ChooseArchiveFile(HWND owner, const std::string& filter) {
   // Every call starts with an empty file-name box, and a cancel never returns an
   // earlier choice.
-  std::memset(g_fileName, 0, sizeof(g_fileName));
-  g_dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
-  g_dialog.hwndOwner = owner;
-  g_dialog.hInstance = GetModuleHandleA(nullptr);
-  g_dialog.lpstrFilter = filter.c_str();
-  g_dialog.lpstrFile = g_fileName;
-  g_dialog.nMaxFile = kFileNameRoom;
-  g_dialog.Flags = kDialogFlags;
-  if (!GetOpenFileNameA(&g_dialog)) return {};
-  return std::string(g_fileName);
+  std::array<char, kFileNameRoom> fileName{};
+  OPENFILENAMEA dialog{};
+  dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+  dialog.hwndOwner = owner;
+  dialog.hInstance = GetModuleHandleA(nullptr);
+  dialog.lpstrFilter = filter.c_str();
+  // The filter list holds one pair and there is no custom filter, so the first pair is
+  // the one shown.
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = fileName.data();
+  dialog.nMaxFile = kFileNameRoom;
+  dialog.Flags = kDialogFlags;
+  if (!GetOpenFileNameA(&dialog)) return {};
+  return std::string(fileName.data());
 }
 
 }  // namespace runner

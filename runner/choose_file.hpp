@@ -9,8 +9,8 @@ namespace runner {
 
 // Shows the open-file dialog, modal to `owner`, listing what `filter` (a double-NUL
 // closed filter list) lets through. Returns the full path of an existing file, or an
-// empty string when the user cancels or the dialog fails. The dialog's state is one
-// static record: one caller at a time.
+// empty string when the user cancels or the dialog fails. Each call has a dialog record
+// of its own, so a call made while another dialog is open changes nothing of it.
 std::string ChooseArchiveFile(HWND owner, const std::string& filter);
 
 }  // namespace runner

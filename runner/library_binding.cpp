@@ -1,6 +1,5 @@
 #include "library_binding.hpp"
 
-#include "folders.hpp"
 #include "resource_ids.h"
 #include "win_handle.hpp"
 
@@ -19,9 +18,9 @@ void ShowBindingBox(HWND owner, const std::string& text) {
   MessageBoxA(owner, text.c_str(), "Error", MB_OK);
 }
 
-bool CallLibraryExport(const char* exportName, HWND owner, const std::string& source,
-                       const std::string& destination) {
-  const std::string libraryPath = Folders().SystemDir + "\\" + kLibraryFileName;
+bool CallLibraryExport(const char* exportName, HWND owner, const RunnerFolders& folders,
+                       const std::string& source, const std::string& destination) {
+  const std::string libraryPath = folders.systemDir + "\\" + kLibraryFileName;
   const UniqueLibrary library(LoadLibraryA(libraryPath.c_str()));
   if (!library) {
     ShowBindingBox(owner, std::string("DLL not found : ") + kLibraryFileName);
@@ -43,12 +42,14 @@ bool CallLibraryExport(const char* exportName, HWND owner, const std::string& so
 
 }  // namespace
 
-bool CallDecompressPbo(HWND owner, const std::string& source, const std::string& destination) {
-  return CallLibraryExport("_DecompressPbo", owner, source, destination);
+bool CallDecompressPbo(HWND owner, const RunnerFolders& folders, const std::string& source,
+                       const std::string& destination) {
+  return CallLibraryExport("_DecompressPbo", owner, folders, source, destination);
 }
 
-bool CallCompressPbo(HWND owner, const std::string& source, const std::string& destination) {
-  return CallLibraryExport("_CompressPbo", owner, source, destination);
+bool CallCompressPbo(HWND owner, const RunnerFolders& folders, const std::string& source,
+                     const std::string& destination) {
+  return CallLibraryExport("_CompressPbo", owner, folders, source, destination);
 }
 
 }  // namespace runner

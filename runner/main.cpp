@@ -1,5 +1,5 @@
-// Start-up of the patch runner: record the two folders, show the main window as a
-// modal dialog without owner, end with code 0 when its loop ends.
+// Start-up of the patch runner: ask the system for the two folders, show the main window
+// as a modal dialog without owner, end with code 0 when its loop ends.
 
 #include <windows.h>
 
@@ -13,7 +13,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   const runner::WindowClasses classes;
-  runner::RecordFolders();
-  DialogBoxParamA(instance, "MAIN_WINDOW", nullptr, runner::MainWindowProc, 0);
+  // Asked before the window exists and kept unchanged for the program's life: every run
+  // of this process works in the same folders.
+  const runner::RunnerFolders folders = runner::AskSystemFolders();
+  DialogBoxParamA(instance, "MAIN_WINDOW", nullptr, runner::MainWindowProc,
+                  reinterpret_cast<LPARAM>(&folders));
   return 0;
 }

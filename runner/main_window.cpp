@@ -1,5 +1,6 @@
 #include "main_window.hpp"
 
+#include "folders.hpp"
 #include "info_window.hpp"
 #include "patch_procedure.hpp"
 #include "resource_ids.h"
@@ -8,7 +9,27 @@
 namespace runner {
 namespace {
 
-void InitMainWindow(HWND window) {
+// The folders record start-up handed over lives in the window's user data.
+void KeepFolders(HWND window, LPARAM folders) {
+  SetWindowLongPtrA(window, GWLP_USERDATA, static_cast<LONG_PTR>(folders));
+}
+
+const RunnerFolders* FoldersOf(HWND window) {
+  return reinterpret_cast<const RunnerFolders*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+void StartRun(HWND window) {
+  if (const RunnerFolders* folders = FoldersOf(window)) {
+    ApplyPatch(window, *folders);
+  } else {
+    // A window made without the record knows no folders: the run refuses like one whose
+    // folders the system could not name.
+    ApplyPatch(window, RunnerFolders{});
+  }
+}
+
+void InitMainWindow(HWND window, LPARAM folders) {
+  KeepFolders(window, folders);
   HICON icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
   SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
   SetLabelText(GetDlgItem(window, IDC_STATUS), "Status: Idle");
@@ -29,7 +50,7 @@ void HandleCommand(HWND window, WORD id) {
       ShowInformation(window);
       break;
     case IDC_APPLY:
-      ApplyPatch(window);
+      StartRun(window);
       break;
     default:
       break;
@@ -38,10 +59,10 @@ void HandleCommand(HWND window, WORD id) {
 
 }  // namespace
 
-INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      InitMainWindow(window);
+      InitMainWindow(window, lParam);
       break;
     case WM_COMMAND:
       HandleCommand(window, LOWORD(wParam));

@@ -1,7 +1,6 @@
 #include "patch_procedure.hpp"
 
 #include "choose_file.hpp"
-#include "folders.hpp"
 #include "library_binding.hpp"
 #include "patch_paths.hpp"
 #include "payload.hpp"
@@ -47,7 +46,7 @@ void ShowReportLabels(HWND window, bool enable) {
 
 // One target: choose, unpack, lay the payload over, pack. Every failure ends only this
 // target; the temporary folders are cleared by the caller at the end of the run.
-void PatchTarget(HWND window, std::string_view target) {
+void PatchTarget(HWND window, const RunnerFolders& folders, std::string_view target) {
   const std::string name(target);
   const std::string chosen = ChooseArchiveFile(window, BuildFilter(target));
   if (chosen.empty()) return;  // cancelled: the target is skipped without a word
@@ -57,13 +56,13 @@ void PatchTarget(HWND window, std::string_view target) {
     return;
   }
 
-  const std::string& tempDir = Folders().TempDir;
+  const std::string& tempDir = folders.tempDir;
   const std::string base = BaseNameOf(target);
   const std::string unpackRoot = tempDir + "unpack";
   const std::string packSource = tempDir + "unpack\\" + base;
 
   SetStatus(window, "Status: Unpacking " + name);
-  if (!CallDecompressPbo(window, chosen, unpackRoot)) {
+  if (!CallDecompressPbo(window, folders, chosen, unpackRoot)) {
     ShowErrorCode(window, ErrorCode::Unpack, target);
     return;
   }
@@ -73,7 +72,7 @@ void PatchTarget(HWND window, std::string_view target) {
     ShowErrorCode(window, ErrorCode::Copy, target);
   } else {
     SetStatus(window, "Status: Compressing " + name);
-    if (CallCompressPbo(window, packSource, FolderPartOf(chosen))) {
+    if (CallCompressPbo(window, folders, packSource, FolderPartOf(chosen))) {
       SetStatus(window, "Status: Successfully patched: " + name);
     } else {
       ShowErrorCode(window, ErrorCode::Pack, target);
@@ -84,7 +83,7 @@ void PatchTarget(HWND window, std::string_view target) {
 
 }  // namespace
 
-void ApplyPatch(HWND mainWindow) {
+void ApplyPatch(HWND mainWindow, const RunnerFolders& folders) {
   const RunLock lock;
   if (!lock.Acquired()) {
     ShowRunnerBox(mainWindow, kBusyText);
@@ -93,13 +92,15 @@ void ApplyPatch(HWND mainWindow) {
 
   ShowReportLabels(mainWindow, true);
   SetStatus(mainWindow, "Status: Extracting resources");
-  if (!FoldersKnown() || !ExtractPayload()) {
+  if (!FoldersKnown(folders) || !ExtractPayload(folders)) {
     ShowErrorCode(mainWindow, ErrorCode::Extraction);
   } else {
-    for (const std::string_view target : kTargetArchives) PatchTarget(mainWindow, target);
+    for (const std::string_view target : kTargetArchives) {
+      PatchTarget(mainWindow, folders, target);
+    }
     SetStatus(mainWindow, "Status: Deleting temporary files");
-    ShellDelete(Folders().TempDir + "extract");
-    ShellDelete(Folders().TempDir + "unpack");
+    ShellDelete(folders.tempDir + "extract");
+    ShellDelete(folders.tempDir + "unpack");
   }
   SetStatus(mainWindow, "Status: Done");
   ShowReportLabels(mainWindow, false);

@@ -4,10 +4,13 @@
 
 #include <windows.h>
 
+#include "folders.hpp"
+
 namespace runner {
 
-// Runs a whole patch with the main window as owner of every dialog and box; returns
-// when the run is over. Tells each stage in the status label and each failure in a box.
-void ApplyPatch(HWND mainWindow);
+// Runs a whole patch in `folders` with the main window as owner of every dialog and box;
+// returns when the run is over. Tells each stage in the status label and each failure in
+// a box; folders the system could not name fail the run with code 1.
+void ApplyPatch(HWND mainWindow, const RunnerFolders& folders);
 
 }  // namespace runner

@@ -1,6 +1,5 @@
 #include "payload.hpp"
 
-#include "folders.hpp"
 #include "patch_paths.hpp"
 #include "payload_config.hpp"
 #include "win_handle.hpp"
@@ -68,13 +67,12 @@ bool SaveResourceToFile(const char* type, const char* name, const std::string& p
   return WriteWholeFile(path, *bytes);
 }
 
-bool ExtractPayload() {
-  const RunnerFolders& folders = Folders();
+bool ExtractPayload(const RunnerFolders& folders) {
   for (const PatchFile& file : kPatchFiles) {
-    const std::string path = folders.TempDir + "extract\\" + file.RelativePath;
-    if (!SaveResourceToFile(kPatchFileType, file.ResourceName, path)) return false;
+    const std::string path = folders.tempDir + "extract\\" + file.relativePath;
+    if (!SaveResourceToFile(kPatchFileType, file.resourceName, path)) return false;
   }
-  return SaveResourceToFile(kLibraryType, kLibraryName, folders.SystemDir + "\\mirtal.dll");
+  return SaveResourceToFile(kLibraryType, kLibraryName, folders.systemDir + "\\mirtal.dll");
 }
 
 std::string LoadResourceText(HMODULE module, const char* name, const char* type) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "folders.hpp"
+
 namespace runner {
 
 // Writes the resource (type, name) of the running program to `path`, creating missing
@@ -12,9 +14,9 @@ namespace runner {
 // the file cannot be written whole.
 bool SaveResourceToFile(const char* type, const char* name, const std::string& path);
 
-// Writes the patch files into PatchTree and then the library into the system folder.
-// True only if every file was written; stops at the first failure.
-bool ExtractPayload();
+// Writes the patch files into the temporary folder's "extract" and then the library into
+// the system folder. True only if every file was written; stops at the first failure.
+bool ExtractPayload(const RunnerFolders& folders);
 
 // The bytes of the resource (name, type) of `module` (nullptr: the running program) as
 // text, exactly as many as the resource holds; empty when it is missing.

@@ -3,7 +3,7 @@
 namespace runner {
 namespace {
 
-// Every runner of the session uses the same TempDir + "extract" and + "unpack".
+// Every runner of the session uses the same temporary folder's "extract" and "unpack".
 constexpr char kRunLockName[] = "Local\\PboPatchRunner.TemporaryFolders";
 
 }  // namespace

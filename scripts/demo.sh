@@ -23,39 +23,44 @@ else
   win32_dir=build/win32
 fi
 
-echo "=== Building the shipping runner (i686) and its driver in $win32_dir"
+echo "=== Building the shipping runner (i686) and the demonstration program in $win32_dir"
 cmake --preset win32 -B "$win32_dir" >/dev/null
-cmake --build "$win32_dir" --target patch runner_driver -j2
+cmake --build "$win32_dir" --target patch runner_demo -j2
 
 wine_run="$win32_dir/wine-run.sh"
-driver="$win32_dir/bin/runner_driver.exe"
+demo="$win32_dir/bin/runner_demo.exe"
 demo_dir="$(pwd)/$win32_dir/demo"
 shots="$(pwd)/$win32_dir/screenshots"
 mkdir -p "$demo_dir" "$shots"
 export PBO_DEMO_DIR="Z:${demo_dir//\//\\}"
-demo_test() {
-  "$wine_run" "$driver" --gtest_also_run_disabled_tests --gtest_brief=1 \
-    --gtest_filter="RunnerDemo.DISABLED_$1"
+# make-sample, show-result or whole-run; a failed step has said why on standard error
+# and ends the script.
+demo_step() {
+  if ! "$wine_run" "$demo" "$1"; then
+    echo "=== The demonstration failed at its step $1" >&2
+    exit 1
+  fi
 }
+# The Wine server and the virtual display go, however the script ends.
+trap '"$wine_run" --stop' EXIT
 
 if [ -n "${DISPLAY:-}" ] && [ -z "${PBO_DEMO_HEADLESS:-}" ]; then
   echo "=== Display $DISPLAY: the runner's window opens for you"
   "$wine_run" --start
-  demo_test MakeSample
+  demo_step make-sample
   echo
   echo "In the window: press \"Apply patch\", choose"
   echo "  $PBO_DEMO_DIR\\addons\\Torvik.pbo"
   echo "wait for \"Status: Done\", then close the window."
   "$wine_run" "$win32_dir/bin/patch.exe"
-  demo_test ShowResult
+  demo_step show-result
 else
   echo "=== No display (or PBO_DEMO_HEADLESS): driving the runner on a virtual display"
   export PBO_USE_OWN_DISPLAY=1
   unset DISPLAY
   "$wine_run" --start
-  demo_test WholeRun
+  demo_step whole-run
 fi
-"$wine_run" --stop
 
 echo
 echo "=== Screenshots"

@@ -76,8 +76,8 @@ class LinkTest : public testing::Test {
 
 TEST(HyperlinkGeometry, CentresTextWithTruncatedHalves) {
   struct Case {
-    int window_width;
-    int text_width;
+    int windowWidth;
+    int textWidth;
     int x;
   };
   const Case cases[] = {
@@ -85,8 +85,8 @@ TEST(HyperlinkGeometry, CentresTextWithTruncatedHalves) {
       {210, 210, 0},  {210, 0, 105},  {100, 151, -25},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(quarn::CentredTextX(c.window_width, c.text_width), c.x)
-        << "window " << c.window_width << ", text " << c.text_width;
+    EXPECT_EQ(quarn::CentredTextX(c.windowWidth, c.textWidth), c.x)
+        << "window " << c.windowWidth << ", text " << c.textWidth;
   }
 }
 

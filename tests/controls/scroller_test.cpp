@@ -115,8 +115,8 @@ class ScrollerTest : public testing::Test {
 TEST(AboutScrollerGeometry, OffsetWrapsAtTheFrameAfterTextPlusWindowHeight) {
   struct Case {
     long offset;
-    int text_height;
-    int window_height;
+    int textHeight;
+    int windowHeight;
     long shown;
   };
   const Case cases[] = {
@@ -124,8 +124,8 @@ TEST(AboutScrollerGeometry, OffsetWrapsAtTheFrameAfterTextPlusWindowHeight) {
       {500, 40, 96, 0}, {96, 0, 96, 96}, {97, 0, 96, 0},   {0, 0, 0, 0},       {1, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(quarn::ScrollOffsetAfterWrapTest(c.offset, c.text_height, c.window_height), c.shown)
-        << "offset " << c.offset << ", TH " << c.text_height << ", H " << c.window_height;
+    EXPECT_EQ(quarn::ScrollOffsetAfterWrapTest(c.offset, c.textHeight, c.windowHeight), c.shown)
+        << "offset " << c.offset << ", TH " << c.textHeight << ", H " << c.windowHeight;
   }
   EXPECT_EQ(quarn::ScrollImageHeight(40, 96), 232);
 }
@@ -139,9 +139,9 @@ TEST_F(ScrollerTest, FrameShowsTheImageRowsFromTheOffsetAndWrapsAfterTheLowerBan
 
   struct Case {
     LONG offset;
-    int first_text_row;  // -1: the frame is pure background
-    int last_text_row;
-    LONG offset_after_paint;
+    int firstTextRow;  // -1: the frame is pure background
+    int lastTextRow;
+    LONG offsetAfterPaint;
   };
   const Case cases[] = {
       {0, -1, -1, 0},      // upper blank band
@@ -153,13 +153,13 @@ TEST_F(ScrollerTest, FrameShowsTheImageRowsFromTheOffsetAndWrapsAfterTheLowerBan
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "offset " << c.offset);
     const ctl::Capture frame = FrameAt(c.offset);
-    EXPECT_EQ(AboutScrollerOffset(), c.offset_after_paint);
+    EXPECT_EQ(AboutScrollerOffset(), c.offsetAfterPaint);
     const auto [first, last] = frame.RowsDifferentFrom(kBlack);
-    if (c.first_text_row < 0) {
+    if (c.firstTextRow < 0) {
       EXPECT_TRUE(frame.AllEqual(kBlack));
     } else {
-      ASSERT_GE(first, c.first_text_row);
-      EXPECT_LE(last, c.last_text_row);
+      ASSERT_GE(first, c.firstTextRow);
+      EXPECT_LE(last, c.lastTextRow);
       EXPECT_GE(first, 0);
     }
   }
@@ -299,8 +299,8 @@ TEST_F(ScrollerTest, ScrollsByItselfGreenOnBlack) {
 // One open-and-close: a scroller stepping as fast as it can (so its worker is nearly
 // always waiting in its send to the window) destroyed by itself or with its host.
 struct LifecycleFigures {
-  DWORD longest_destroy_ms = 0;
-  LONG steps_after_destroy = 0;
+  DWORD longestDestroyMs = 0;
+  LONG stepsAfterDestroy = 0;
 };
 
 bool OpenAndClose(HWND host, LifecycleFigures& figures) {
@@ -319,12 +319,11 @@ bool OpenAndClose(HWND host, LifecycleFigures& figures) {
   Sleep(20);
   const ULONGLONG before = GetTickCount64();
   DestroyWindow(scroller);
-  figures.longest_destroy_ms =
-      std::max(figures.longest_destroy_ms, static_cast<DWORD>(GetTickCount64() - before));
+  figures.longestDestroyMs =
+      std::max(figures.longestDestroyMs, static_cast<DWORD>(GetTickCount64() - before));
   const LONG offset = AboutScrollerOffset();
   ctl::PumpFor(20);
-  figures.steps_after_destroy =
-      std::max(figures.steps_after_destroy, AboutScrollerOffset() - offset);
+  figures.stepsAfterDestroy = std::max(figures.stepsAfterDestroy, AboutScrollerOffset() - offset);
   return true;
 }
 
@@ -347,14 +346,14 @@ TEST(AboutScrollerLifecycle, RepeatedOpenAndCloseLeavesNoThreadHandleOrGdiObject
   EXPECT_EQ(ctl::CountKernelHandles(), baseline_handles);
   EXPECT_EQ(ctl::CountGdiObjects(), baseline_gdi);
   // Destroying never waits for the worker, which at that moment waits in its send.
-  EXPECT_LT(figures.longest_destroy_ms, 500u);
+  EXPECT_LT(figures.longestDestroyMs, 500u);
   // A step the worker had begun before the stop request may still land; a worker that
   // went on stepping after its window was gone would add hundreds.
-  EXPECT_LE(figures.steps_after_destroy, 1);
+  EXPECT_LE(figures.stepsAfterDestroy, 1);
   std::printf(
       "lifecycle: %zu threads, %ld kernel handles, %ld GDI objects before and after 50 "
       "cycles; longest destroy %lu ms\n",
-      baseline_threads, baseline_handles, baseline_gdi, figures.longest_destroy_ms);
+      baseline_threads, baseline_handles, baseline_gdi, figures.longestDestroyMs);
 }
 
 TEST(AboutScrollerLifecycle, ClosingTheHostWindowEndsTheWorker) {

@@ -252,12 +252,12 @@ namespace {
 // CountGdiObjects refuses a count whose layout does not hold.
 struct GdiTableEntry {
   UINT64 object;
-  USHORT process_id;
+  USHORT processId;
   USHORT count;
   USHORT unique;
   UCHAR type;
   UCHAR flags;
-  UINT64 user_pointer;
+  UINT64 userPointer;
 };
 static_assert(sizeof(GdiTableEntry) == 24);
 constexpr size_t kGdiTableEntries = 0x10000;

@@ -10,10 +10,10 @@ namespace runner {
 namespace {
 
 struct PathCase {
-  const char* Path;
-  const char* Folder;
-  const char* FileName;
-  const char* Base;
+  const char* path;
+  const char* folder;
+  const char* fileName;
+  const char* base;
 };
 
 TEST(PathParts, SplitAtTheLastBackslashOrColon) {
@@ -28,9 +28,9 @@ TEST(PathParts, SplitAtTheLastBackslashOrColon) {
       {"C:\\Game\\", "C:\\Game\\", "", "C:\\Game\\"},
   };
   for (const PathCase& c : cases) {
-    EXPECT_EQ(FolderPartOf(c.Path), c.Folder) << c.Path;
-    EXPECT_EQ(FileNamePartOf(c.Path), c.FileName) << c.Path;
-    EXPECT_EQ(BaseNameOf(c.Path), c.Base) << c.Path;
+    EXPECT_EQ(FolderPartOf(c.path), c.folder) << c.path;
+    EXPECT_EQ(FileNamePartOf(c.path), c.fileName) << c.path;
+    EXPECT_EQ(BaseNameOf(c.path), c.base) << c.path;
   }
 }
 

@@ -37,21 +37,21 @@ std::string ClassOf(HWND window) {
 }
 
 struct FindRequest {
-  DWORD ProcessId;
-  const char* Caption;  // nullptr: any caption
-  HWND Exclude[2];
-  HWND Found;
+  DWORD processId;
+  const char* caption;  // nullptr: any caption
+  HWND exclude[2];
+  HWND found;
 };
 
 BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
   auto* request = reinterpret_cast<FindRequest*>(param);
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
-  if (pid != request->ProcessId || !IsWindowVisible(window)) return TRUE;
-  if (window == request->Exclude[0] || window == request->Exclude[1]) return TRUE;
+  if (pid != request->processId || !IsWindowVisible(window)) return TRUE;
+  if (window == request->exclude[0] || window == request->exclude[1]) return TRUE;
   if (ClassOf(window) != kDialogClass) return TRUE;
-  if (request->Caption != nullptr && WindowText(window) != request->Caption) return TRUE;
-  request->Found = window;
+  if (request->caption != nullptr && WindowText(window) != request->caption) return TRUE;
+  request->found = window;
   return FALSE;
 }
 
@@ -68,16 +68,16 @@ BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
 }
 
 struct DescendantSearch {
-  const char* ClassName;
-  HWND Found;
+  const char* className;
+  HWND found;
 };
 
 // A plain function, not a lambda: in the i686 build an enumeration callback must be
 // stdcall, which a lambda's conversion to a function pointer cannot give.
 BOOL CALLBACK MatchDescendant(HWND child, LPARAM param) {
   auto* search = reinterpret_cast<DescendantSearch*>(param);
-  if (ClassOf(child) != search->ClassName) return TRUE;
-  search->Found = child;
+  if (ClassOf(child) != search->className) return TRUE;
+  search->found = child;
   return FALSE;
 }
 
@@ -86,7 +86,7 @@ BOOL CALLBACK MatchDescendant(HWND child, LPARAM param) {
 HWND FindDescendant(HWND parent, const char* className) {
   DescendantSearch search{className, nullptr};
   EnumChildWindows(parent, MatchDescendant, reinterpret_cast<LPARAM>(&search));
-  return search.Found;
+  return search.found;
 }
 
 std::string ProgramPath() {
@@ -102,16 +102,16 @@ std::string ProgramFolder() {
   return path.substr(0, path.find_last_of('\\') + 1);
 }
 
-RunnerProcess::RunnerProcess(const RunnerOptions& options) : logPath_(options.LogPath) {
+RunnerProcess::RunnerProcess(const RunnerOptions& options) : logPath_(options.logPath) {
   DeleteFileA(logPath_.c_str());
   reached_ = CreateEventA(nullptr, FALSE, FALSE, spy::kSpyReachedEvent);
   resume_ = CreateEventA(nullptr, FALSE, FALSE, spy::kSpyResumeEvent);
 
   // The runner inherits the driver's environment: set what it and the spy need for the
   // moment of its start only.
-  std::vector<std::pair<std::string, std::string>> variables = options.Environment;
-  variables.emplace_back(spy::kLogVariable, options.LogPath);
-  variables.emplace_back(spy::kPauseVariable, options.PauseAt);
+  std::vector<std::pair<std::string, std::string>> variables = options.environment;
+  variables.emplace_back(spy::kLogVariable, options.logPath);
+  variables.emplace_back(spy::kPauseVariable, options.pauseAt);
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
   for (const auto& [name, value] : variables) {
     char previous[32768];
@@ -164,7 +164,7 @@ HWND RunnerProcess::FindOwnWindow(const char* caption, bool excludeMain) const {
   FindRequest request{
       process_.dwProcessId, caption, {excludeMain ? main_ : nullptr, nullptr}, nullptr};
   EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&request));
-  return request.Found;
+  return request.found;
 }
 
 std::string RunnerProcess::Caption() const {
@@ -246,17 +246,17 @@ std::optional<Box> RunnerProcess::WaitForBox(DWORD timeoutMs) const {
   // The text static may get its text just after the box appears.
   WaitFor(
       [&] {
-        box.Text.clear();
-        EnumChildWindows(found, CollectStaticText, reinterpret_cast<LPARAM>(&box.Text));
-        return !box.Text.empty();
+        box.text.clear();
+        EnumChildWindows(found, CollectStaticText, reinterpret_cast<LPARAM>(&box.text));
+        return !box.text.empty();
       },
       2000);
   return box;
 }
 
 void RunnerProcess::Dismiss(const Box& box) const {
-  PostMessageA(box.Window, WM_COMMAND, IDOK, 0);
-  WaitFor([&] { return !IsWindow(box.Window); }, 10000);
+  PostMessageA(box.window, WM_COMMAND, IDOK, 0);
+  WaitFor([&] { return !IsWindow(box.window); }, 10000);
 }
 
 bool RunnerProcess::WaitForStatus(const std::string& text, DWORD timeoutMs) const {

@@ -13,15 +13,15 @@
 namespace driver {
 
 struct Box {
-  HWND Window = nullptr;
-  std::string Caption;
-  std::string Text;
+  HWND window = nullptr;
+  std::string caption;
+  std::string text;
 };
 
 struct RunnerOptions {
-  std::string LogPath;  // where the spy records status texts
-  std::string PauseAt;  // hold the runner at the first status starting so
-  std::vector<std::pair<std::string, std::string>> Environment;  // extra variables
+  std::string logPath;  // where the spy records status texts
+  std::string pauseAt;  // hold the runner at the first status starting so
+  std::vector<std::pair<std::string, std::string>> environment;  // extra variables
 };
 
 class RunnerProcess {
@@ -61,7 +61,7 @@ class RunnerProcess {
   // Every status text the runner set since the spy was hooked, in order.
   std::vector<std::string> StatusLog() const;
 
-  // With RunnerOptions::PauseAt: waits until the runner is held, and lets it go on.
+  // With RunnerOptions::pauseAt: waits until the runner is held, and lets it go on.
   bool WaitUntilHeld(DWORD timeoutMs = 60000) const;
   void Resume() const;
 

@@ -78,8 +78,8 @@ class RunnerTest : public ::testing::Test {
   RunnerOptions Options(const std::string& pauseAt = "") const {
     static int serial = 0;
     RunnerOptions options;
-    options.LogPath = work_ + "\\status-" + std::to_string(++serial) + ".log";
-    options.PauseAt = pauseAt;
+    options.logPath = work_ + "\\status-" + std::to_string(++serial) + ".log";
+    options.pauseAt = pauseAt;
     return options;
   }
 
@@ -106,7 +106,7 @@ class RunnerTest : public ::testing::Test {
 
   void ExpectNoBox(RunnerProcess& runner) const {
     if (const auto box = runner.WaitForBox(300)) {
-      ADD_FAILURE() << "unexpected box \"" << box->Caption << "\": " << box->Text;
+      ADD_FAILURE() << "unexpected box \"" << box->caption << "\": " << box->text;
       runner.Dismiss(*box);
     }
   }
@@ -116,11 +116,11 @@ class RunnerTest : public ::testing::Test {
                  bool textIsPrefix = false) const {
     const auto box = runner.WaitForBox();
     ASSERT_TRUE(box.has_value()) << "no box came up; expected: " << text;
-    EXPECT_EQ(box->Caption, caption);
+    EXPECT_EQ(box->caption, caption);
     if (textIsPrefix) {
-      EXPECT_EQ(box->Text.substr(0, text.size()), text) << box->Text;
+      EXPECT_EQ(box->text.substr(0, text.size()), text) << box->text;
     } else {
-      EXPECT_EQ(box->Text, text);
+      EXPECT_EQ(box->text, text);
     }
     runner.Dismiss(*box);
   }
@@ -394,10 +394,10 @@ TEST_F(RunnerTest, InformationOpenedDuringUnpackLetsTheRunFinish) {
 // Failures of the unpack step, each made while the runner is held just before it: the
 // binding's or the library's box, then the box with code 2; nothing changes on disk.
 struct UnpackFailure {
-  const char* Name;
-  void (*Break)(const std::string& archive);
-  const char* FirstCaption;
-  const char* FirstTextStart;
+  const char* name;
+  void (*breakStep)(const std::string& archive);
+  const char* firstCaption;
+  const char* firstTextStart;
 };
 
 class UnpackStepFails : public RunnerTest, public ::testing::WithParamInterface<UnpackFailure> {};
@@ -409,9 +409,9 @@ TEST_P(UnpackStepFails, WithTheBoxOfCodeTwo) {
   runner.Press(kApply);
   ASSERT_TRUE(runner.ChooseFile(Archive()));
   ASSERT_TRUE(runner.WaitUntilHeld());
-  failure.Break(Archive());
+  failure.breakStep(Archive());
   runner.Resume();
-  ExpectBox(runner, failure.FirstCaption, failure.FirstTextStart, true);
+  ExpectBox(runner, failure.firstCaption, failure.firstTextStart, true);
   ExpectBox(runner, "Error", ErrorText(2));
   ASSERT_TRUE(runner.WaitForStatus(kDone));
 
@@ -438,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnpackFailure{"ArchiveGone",
                       [](const std::string& archive) { DeleteFileA(archive.c_str()); },
                       "Error has occured", "File does not exists: "}),
-    [](const ::testing::TestParamInfo<UnpackFailure>& param) { return param.param.Name; });
+    [](const ::testing::TestParamInfo<UnpackFailure>& param) { return param.param.name; });
 
 TEST_F(RunnerTest, FailedCopyShowsCodeThreeAndClearsThePackSource) {
   RunnerProcess runner(Options(kCopying));
@@ -463,7 +463,7 @@ TEST_F(RunnerTest, FailedCopyShowsCodeThreeAndClearsThePackSource) {
 TEST_F(RunnerTest, UnknownTemporaryFolderRefusesTheRun) {
   RunnerOptions options = Options();
   // Longer than a path may be: the system cannot name the temporary folder.
-  options.Environment = {{"TMP", "C:\\" + std::string(300, 't')}, {"TEMP", ""}};
+  options.environment = {{"TMP", "C:\\" + std::string(300, 't')}, {"TEMP", ""}};
   RunnerProcess runner(options);
   ASSERT_TRUE(runner.Started());
   runner.Press(kApply);
