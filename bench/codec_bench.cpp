@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "build_note.hpp"
 #include "decoder.hpp"
 #include "encoder.hpp"
 #include "heap_meter.hpp"
@@ -172,6 +173,7 @@ void PrintEncoderMemory(const char* name, Bytes (*make)(std::size_t, std::uint64
 int main(int argc, char** argv) {
   const double budget = argc > 1 ? std::atof(argv[1]) : 0.5;
   const std::uint64_t seed = pbo::testdata::TestSeed();
+  bench::PrintBuildNote();
   std::printf("codec_bench: seed %llu, best of repeated runs within %.2f s each\n",
               static_cast<unsigned long long>(seed), budget);
   std::printf("  %-22s %12s %12s %10s %7s\n", "codec", "compress", "decompress", "packed", "ratio");

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "addon_tree.hpp"
+#include "build_note.hpp"
 #include "operations.hpp"
 #include "posix_file_system.hpp"
 
@@ -79,6 +80,7 @@ void Print(const char* what, const Measured& m, std::uint64_t bytes) {
 int main(int argc, char** argv) {
   const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
   const std::uint64_t megabytes = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 50;
+  bench::PrintBuildNote();
   const fs::path work = base / ("pbo-ops-bench-" + std::to_string(::getpid()));
   const fs::path source = work / "addon";
   fs::create_directories(work / "packed");

@@ -6,11 +6,23 @@ target_compile_options(pbo_warnings INTERFACE
   -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wnull-dereference
   -Wimplicit-fallthrough -Werror)
 
-add_library(pbo_sanitizers INTERFACE)
+# A native build is sanitized as a whole or not at all (PBO_SANITIZE): every library,
+# test, fuzz target and program of it, so each library is built once and a test never
+# links a part that runs unchecked.
 if(PBO_SANITIZE AND NOT WIN32)
-  target_compile_options(pbo_sanitizers INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_link_options(pbo_sanitizers INTERFACE -fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# The libraries the fuzz targets link carry libFuzzer's coverage instrumentation, so the
+# fuzzer sees the code it explores, not only its own entry function. It adds only edge
+# counters and comparison hooks; in programs without libFuzzer the sanitizer runtime
+# supplies handlers that do nothing, so the unit tests and the tool link and behave the
+# same over these libraries.
+add_library(pbo_fuzz_coverage INTERFACE)
+if(PBO_FUZZ_ENABLED)
+  target_compile_options(pbo_fuzz_coverage INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
 if(WIN32)

@@ -4,12 +4,14 @@
 # packages are present it only asks dpkg and returns within a second.
 set -euo pipefail
 
+# imagemagick: `import` takes the runner tests' screenshots, `convert` draws the banner;
+# gzip, zstd and time: the tool's benchmark (bench/pbo_bench.sh).
 packages=(
   cmake ninja-build g++ clang clang-format libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
-  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 mingw-w64-tools
-  wine wine64 wine32:i386 xvfb xauth x11-utils imagemagick xdotool gzip zstd python3 libcli11-dev
+  libgtest-dev zlib1g-dev
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
+  wine wine64 wine32:i386 xvfb imagemagick gzip zstd time python3 libcli11-dev
 )
 
 SUDO=""
