@@ -51,8 +51,8 @@ namespace {
 
 TEST(AllocationGuard, ContentClaimsBeyondTheStreamAreNeverAllocated) {
   // A few literal groups and their checksum, as any writer would produce them.
-  const std::vector<std::uint8_t> block = {0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h',
-                                           0,    0,   0,   0};
+  const std::vector<std::uint8_t> block = {0xFF, 'a', 'b', 'c', 'd', 'e', 'f',
+                                           'g',  'h', 0,   0,   0,   0};
   struct Row {
     std::int32_t claimed;
     bool refused;  // more than the block could ever describe

@@ -22,7 +22,7 @@ TEST(Names, FoldingIgnoresAsciiCaseAndSeparatorKind) {
       {"data\\b.txt", "DATA/B.TXT", true},
       {"a_b", "A_B", true},
       {"ab", "abc", false},
-      {"[", "{", false},   // '[' and '{' are 0x20 apart too, but are no letters
+      {"[", "{", false},        // '[' and '{' are 0x20 apart too, but are no letters
       {"\xC9", "\xE9", false},  // bytes above 0x7F depend on a code page: left alone
       {"", "", true},
   };
@@ -38,7 +38,8 @@ TEST(Names, FolderOrderIsTheWindowsFileSystemsOrder) {
             [](const std::string& x, const std::string& y) { return ListedBefore(x, y); });
   // Letters folded to upper case, so "[", "_" and "~" follow "Z"; a prefix comes first;
   // names equal but for case keep a fixed order.
-  EXPECT_EQ(names, (std::vector<std::string>{"A", "a", "ab", "a_b", "B", "b", "Z", "[c", "_x", "~"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"A", "a", "ab", "a_b", "B", "b", "Z", "[c", "_x", "~"}));
 }
 
 TEST(Names, StoredNamesUseBackslashesAndKeep255Characters) {
