@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "tool_test_support.hpp"
 
 namespace pbo::tooltest {
@@ -35,6 +38,44 @@ TEST_F(ToolPatchTest, LaysThePatchOverTheArchiveAndKeepsTheOldOneAsBak) {
       {"new/added.txt", BytesOf("added")}};
   EXPECT_TRUE(files == expected);
   EXPECT_TRUE(TempFolderIsEmpty());
+}
+
+// Each entry's method as `pbo list --json` reports it, by name.
+std::map<std::string, std::string> Methods(const std::string& json) {
+  std::map<std::string, std::string> methods;
+  const std::string nameKey = "{\"name\":\"";
+  const std::string methodKey = "\"method\":\"";
+  for (std::size_t at = json.find(nameKey); at != std::string::npos;
+       at = json.find(nameKey, at + 1)) {
+    const std::size_t nameStart = at + nameKey.size();
+    const std::string name = json.substr(nameStart, json.find('"', nameStart) - nameStart);
+    const std::size_t methodStart = json.find(methodKey, at) + methodKey.size();
+    methods[name] = json.substr(methodStart, json.find('"', methodStart) - methodStart);
+  }
+  return methods;
+}
+
+TEST_F(ToolPatchTest, EachEntryKeepsItsPackingMethodAndNewFilesAreCompressed) {
+  // Some engines refuse compressed scripts: a stored entry must stay stored when patched.
+  WriteBytes(dir() / "Torvik" / "init.sqf", BytesOf("hint \"stored script\";"));
+  const ToolRun packed =
+      Run({"pack", "-q", "Torvik", "game", "--store-only", "*.sqf", "--store-only", "data\\**"});
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  const std::map<std::string, std::string> before = {
+      {"config.cpp", "compressed"}, {"data\\\\keep.txt", "stored"}, {"init.sqf", "stored"}};
+  EXPECT_EQ(Methods(Run({"list", "--json", "game/Torvik.pbo"}).out), before);
+
+  WriteBytes(dir() / "patch" / "INIT.sqf", BytesOf("hint \"patched script\";"));
+  WriteBytes(dir() / "patch" / "config.cpp", BytesOf("class New {};"));
+  WriteBytes(dir() / "patch" / "extra.sqf", BytesOf("hint \"new script\";"));
+  const ToolRun run = Run({"patch", "-q", "game/Torvik.pbo", "patch"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::map<std::string, std::string> after = before;
+  after["extra.sqf"] = "compressed";
+  EXPECT_EQ(Methods(Run({"list", "--json", "game/Torvik.pbo"}).out), after);
+  ASSERT_EQ(Run({"unpack", "-q", "game/Torvik.pbo", "check"}).exitCode, 0);
+  EXPECT_TRUE(ReadBytes(dir() / "check" / "Torvik" / "init.sqf") ==
+              BytesOf("hint \"patched script\";"));
 }
 
 TEST_F(ToolPatchTest, KeepsHeaderPropertiesOfLaterArchives) {
