@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "archive_index.hpp"
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -69,11 +71,11 @@ std::string Describe(const Status& status) {
     case StatusCode::kCannotReadArchive:
       return WithReason("cannot open archive", status);
     case StatusCode::kHeaderCutShort:
-      return "the header is cut short: the file ends before its terminating record";
+      return DescribeIndexStatus(IndexStatus::kTruncated);
     case StatusCode::kHeaderTooManyEntries:
-      return "the header lists more than 9999 entries";
+      return DescribeIndexStatus(IndexStatus::kTooManyEntries);
     case StatusCode::kBadProperties:
-      return "the header properties are cut short: the file ends inside them";
+      return DescribeIndexStatus(IndexStatus::kBadProperties);
     case StatusCode::kCannotReadFile:
       return WithReason("cannot read file", status);
     case StatusCode::kFileChangedLength:
