@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "archive_index.hpp"
@@ -204,39 +205,54 @@ TEST_F(ToolPipelineTest, HandsBlocksOnInOrderAndStopsAtTheFirstFailure) {
   }
 }
 
-// Hands the packer's jobs on with one length changed, as if the file changed between the
-// walk and its reading.
+// Changes the last file between the walk and its reading, as another program might.
 class ChangingCompressor final : public BlockCompressor {
  public:
+  enum class Change { kGrows, kShrinks };
+  explicit ChangingCompressor(Change change) : change_(change) {}
+
   Status Run(FileSystem& fs, const std::vector<BlockJob>& jobs, BlockConsumer consume,
              BlockProgress progress) override {
-    std::vector<BlockJob> changed = jobs;
-    changed.back().size += 1;
-    return inner_.Run(fs, changed, consume, progress);
+    // The packer's paths separate folders with '\', which the platform reads as '/'.
+    std::string path = jobs.back().path;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const fs::path last = path;
+    Bytes content = ReadBytes(last);
+    if (change_ == Change::kGrows) {
+      content.push_back('+');
+    } else {
+      content.pop_back();
+    }
+    WriteBytes(last, content);
+    return inner_.Run(fs, jobs, consume, progress);
   }
 
  private:
+  Change change_;
   tool::ParallelCompressor inner_{2};
 };
 
-TEST_F(ToolPipelineTest, AFailedPackPutsThePreviousArchiveBack) {
+TEST_F(ToolPipelineTest, AFileThatChangesItsLengthFailsThePackAndLosesNothing) {
   const fs::path source = dir() / "out";
-  WriteBytes(source / "a.txt", BytesOf("aaaa"));
-  WriteBytes(source / "b.txt", BytesOf("bbbb"));
   const fs::path archive = dir() / "out.pbo";
   WriteBytes(archive, BytesOf("previous archive"));
   WriteBytes(dir() / "out.pbo.bak", BytesOf("older backup"));
   PosixFileSystem posix;
   OperationObserver quiet;
   for (const PackMethod method : {PackMethod::kCompressed, PackMethod::kStored}) {
-    ChangingCompressor changing;
-    PackOptions options;
-    options.method = method;
-    options.compressor = &changing;
-    const Status status = PackFolder(posix, source.string(), {}, options, quiet);
-    EXPECT_EQ(status.code, StatusCode::kFileChangedLength);
-    EXPECT_TRUE(ReadBytes(archive) == BytesOf("previous archive"));
-    EXPECT_TRUE(ReadBytes(dir() / "out.pbo.bak") == BytesOf("older backup"));
+    for (const auto change :
+         {ChangingCompressor::Change::kGrows, ChangingCompressor::Change::kShrinks}) {
+      WriteBytes(source / "a.txt", BytesOf("aaaa"));
+      WriteBytes(source / "b.txt", BytesOf("bbbb"));
+      ChangingCompressor changing(change);
+      PackOptions options;
+      options.method = method;
+      options.compressor = &changing;
+      const Status status = PackFolder(posix, source.string(), {}, options, quiet);
+      EXPECT_EQ(status.code, StatusCode::kFileChangedLength);
+      EXPECT_TRUE(ReadBytes(archive) == BytesOf("previous archive"));
+      EXPECT_TRUE(ReadBytes(dir() / "out.pbo.bak") == BytesOf("older backup"));
+    }
   }
   tool::ParallelCompressor compressor(2);
   PackOptions options;
