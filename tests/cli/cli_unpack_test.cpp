@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "addon_tree.hpp"
 #include "operations.hpp"
@@ -121,6 +122,53 @@ TEST_F(ToolUnpackTest, RoundTripOfAnAddonFolderThroughToolAndLibrary) {
   ASSERT_TRUE(
       UnpackArchive(posix, (dir() / "addon.pbo").string(), (dir() / "lib").string(), quiet));
   EXPECT_TRUE(TreeContents(dir() / "lib" / "addon") == original);
+}
+
+// Archives no writer makes but the game reads: the tool must write what the library
+// writes, since both find each block where the previous one's data ended.
+TEST_F(ToolUnpackTest, UnusualButReadableArchivesUnpackAsTheLibraryUnpacksThem) {
+  struct Row {
+    const char* what;
+    std::function<void(ArchiveLayout&)> make;
+  };
+  const Row rows[] = {
+      {"a compressed entry of no content with a block, then another entry",
+       [](ArchiveLayout& layout) {
+         RawEntry empty = CompressedEntry("a.txt", BytesOf("unused"));
+         empty.unpackedSize = 0;  // its block is never read: the next entry starts there
+         layout.entries = {empty, StoredEntry("b.txt", BytesOf("bbb"))};
+       }},
+      {"a compressed entry whose DataSize claims more than its stream, then another",
+       [](ArchiveLayout& layout) {
+         RawEntry longer = CompressedEntry("a.txt", BytesOf("aaaaaaaaaaaaaaaaaaaa"));
+         longer.dataSize += 7;
+         layout.entries = {longer, StoredEntry("b.txt", BytesOf("bbb"))};
+       }},
+      {"a stored entry with a negative DataSize, then another",
+       [](ArchiveLayout& layout) {
+         RawEntry negative = StoredEntry("a.txt", {});
+         negative.dataSize = -5;
+         layout.entries = {negative, StoredEntry("b.txt", BytesOf("bbb"))};
+       }},
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    const std::string name = "u" + std::to_string(index++);
+    ArchiveLayout layout;
+    row.make(layout);
+    WriteBytes(dir() / (name + ".pbo"), AssembleArchive(layout));
+    const ToolRun run = Run({"unpack", "-q", name + ".pbo", "tool"});
+    EXPECT_EQ(run.exitCode, 0) << row.what << "\n" << run.err;
+    PosixFileSystem posix;
+    OperationObserver quiet;
+    fs::create_directories(dir() / "lib");
+    ASSERT_TRUE(
+        UnpackArchive(posix, (dir() / (name + ".pbo")).string(), (dir() / "lib").string(), quiet))
+        << row.what;
+    const auto library = TreeContents(dir() / "lib" / name);
+    EXPECT_FALSE(library.empty()) << row.what;
+    EXPECT_TRUE(TreeContents(dir() / "tool" / name) == library) << row.what;
+  }
 }
 
 }  // namespace
