@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "build_note.hpp"
-#include "decoder.hpp"
-#include "encoder.hpp"
+#include "core/decoder.hpp"
+#include "core/encoder.hpp"
 #include "heap_meter.hpp"
 #include "reference_encoder.hpp"
 #include "test_data.hpp"

@@ -25,8 +25,8 @@
 
 #include "addon_tree.hpp"
 #include "build_note.hpp"
-#include "operations.hpp"
-#include "posix_file_system.hpp"
+#include "ops/operations.hpp"
+#include "platform/posix/posix_file_system.hpp"
 
 namespace {
 

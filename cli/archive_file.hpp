@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "archive_index.hpp"
-#include "platform.hpp"
+#include "core/archive_index.hpp"
+#include "platform/platform.hpp"
 
 namespace pbo::tool {
 

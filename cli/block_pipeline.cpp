@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "encoder.hpp"
+#include "core/encoder.hpp"
 
 namespace pbo::tool {
 

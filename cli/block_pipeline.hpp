@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "block_compressor.hpp"
+#include "ops/block_compressor.hpp"
 
 namespace pbo::tool {
 

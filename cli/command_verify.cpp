@@ -8,8 +8,8 @@
 #include "archive_file.hpp"
 #include "commands.hpp"
 #include "console.hpp"
-#include "entry_content.hpp"
-#include "names.hpp"
+#include "core/entry_content.hpp"
+#include "core/names.hpp"
 #include "system_file_system.hpp"
 
 namespace pbo::tool {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "archive_index.hpp"
+#include "core/archive_index.hpp"
 
 #if defined(_WIN32)
 #include <fcntl.h>

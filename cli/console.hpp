@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "status.hpp"
+#include "ops/status.hpp"
 
 namespace pbo::tool {
 

@@ -1,6 +1,6 @@
 #include "glob.hpp"
 
-#include "names.hpp"
+#include "core/names.hpp"
 
 namespace pbo::tool {
 

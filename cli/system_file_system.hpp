@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 namespace pbo::tool {
 

@@ -1,4 +1,4 @@
-#include "posix_file_system.hpp"
+#include "platform/posix/posix_file_system.hpp"
 #include "system_file_system.hpp"
 
 namespace pbo::tool {

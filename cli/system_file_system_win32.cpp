@@ -1,5 +1,5 @@
+#include "platform/win32/win32_file_system.hpp"
 #include "system_file_system.hpp"
-#include "win32_file_system.hpp"
 
 namespace pbo::tool {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "console.hpp"
+#include "ops/status.hpp"
 #include "progress_bar.hpp"
-#include "status.hpp"
 
 namespace pbo::tool {
 

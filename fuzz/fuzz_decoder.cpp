@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "decoder.hpp"
+#include "core/decoder.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;

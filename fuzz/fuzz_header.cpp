@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "layout.hpp"
+#include "core/layout.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // An exact-size copy: the sanitizer then sees a read one past the end.

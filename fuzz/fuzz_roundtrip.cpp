@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "decoder.hpp"
-#include "encoder.hpp"
+#include "core/decoder.hpp"
+#include "core/encoder.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "operations.hpp"
-#include "posix_file_system.hpp"
+#include "ops/operations.hpp"
+#include "platform/posix/posix_file_system.hpp"
 
 namespace {
 

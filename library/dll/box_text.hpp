@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "status.hpp"
+#include "ops/status.hpp"
 
 namespace pbo::dll {
 

@@ -4,7 +4,7 @@
 
 #include "frame.hpp"
 #include "info_text.hpp"
-#include "operations.hpp"
+#include "ops/operations.hpp"
 
 #if defined(__i386__)
 static_assert(sizeof(HWND) == 4 && sizeof(const char*) == 4,

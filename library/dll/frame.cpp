@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "platform/win32/win32_file_system.hpp"
 #include "reporting.hpp"
-#include "win32_file_system.hpp"
 #include "win32_reporter.hpp"
 
 namespace pbo::dll {

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "platform.hpp"
-#include "status.hpp"
+#include "ops/status.hpp"
+#include "platform/platform.hpp"
 
 namespace pbo::dll {
 

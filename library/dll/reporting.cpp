@@ -1,7 +1,7 @@
 #include "reporting.hpp"
 
 #include "box_text.hpp"
-#include "progress.hpp"
+#include "core/progress.hpp"
 
 namespace pbo::dll {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "ops/status.hpp"
 #include "reporter.hpp"
-#include "status.hpp"
 
 namespace pbo::dll {
 

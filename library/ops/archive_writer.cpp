@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "archive_index.hpp"
-#include "bytes.hpp"
-#include "sha1.hpp"
+#include "core/archive_index.hpp"
+#include "core/bytes.hpp"
+#include "core/sha1.hpp"
 
 namespace pbo {
 

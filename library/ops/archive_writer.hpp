@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 #include "status.hpp"
 
 namespace pbo {

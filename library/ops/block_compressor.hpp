@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "function_ref.hpp"
-#include "platform.hpp"
+#include "core/function_ref.hpp"
+#include "platform/platform.hpp"
 #include "status.hpp"
 
 namespace pbo {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 namespace pbo {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "names.hpp"
+#include "core/names.hpp"
 #include "paths.hpp"
 
 namespace pbo {

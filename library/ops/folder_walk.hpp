@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "function_ref.hpp"
-#include "platform.hpp"
+#include "core/function_ref.hpp"
+#include "platform/platform.hpp"
 #include "status.hpp"
 
 namespace pbo {

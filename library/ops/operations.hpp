@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "archive_index.hpp"
 #include "block_compressor.hpp"
-#include "layout.hpp"
+#include "core/archive_index.hpp"
+#include "core/layout.hpp"
 #include "paths.hpp"
-#include "platform.hpp"
+#include "platform/platform.hpp"
 #include "status.hpp"
 
 namespace pbo {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "archive_writer.hpp"
-#include "encoder.hpp"
+#include "core/encoder.hpp"
 #include "guard.hpp"
 #include "operations.hpp"
 #include "pack_plan.hpp"

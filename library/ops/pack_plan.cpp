@@ -1,7 +1,7 @@
 #include "pack_plan.hpp"
 
-#include "archive_index.hpp"
 #include "archive_writer.hpp"
+#include "core/archive_index.hpp"
 #include "folder_walk.hpp"
 #include "paths.hpp"
 #include "time_stamp.hpp"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "layout.hpp"
+#include "core/layout.hpp"
 #include "operations.hpp"
-#include "platform.hpp"
+#include "platform/platform.hpp"
 #include "status.hpp"
 
 namespace pbo {

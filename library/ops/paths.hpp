@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "names.hpp"
+#include "core/names.hpp"
 
 namespace pbo {
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "civil_date.hpp"
+#include "core/civil_date.hpp"
 
 namespace pbo {
 

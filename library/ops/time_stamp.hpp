@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 namespace pbo {
 

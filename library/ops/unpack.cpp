@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "archive_index.hpp"
+#include "core/archive_index.hpp"
+#include "core/entry_content.hpp"
+#include "core/names.hpp"
 #include "delete_tree.hpp"
-#include "entry_content.hpp"
 #include "guard.hpp"
-#include "names.hpp"
 #include "operations.hpp"
 #include "paths.hpp"
 #include "time_stamp.hpp"

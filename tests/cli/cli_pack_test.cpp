@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "addon_tree.hpp"
-#include "operations.hpp"
-#include "posix_file_system.hpp"
-#include "sha1.hpp"
+#include "core/sha1.hpp"
+#include "ops/operations.hpp"
+#include "platform/posix/posix_file_system.hpp"
 #include "tool_test_support.hpp"
 
 namespace pbo::tooltest {

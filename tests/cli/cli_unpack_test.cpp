@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "addon_tree.hpp"
-#include "operations.hpp"
-#include "posix_file_system.hpp"
+#include "ops/operations.hpp"
+#include "platform/posix/posix_file_system.hpp"
 #include "tool_test_support.hpp"
 
 namespace pbo::tooltest {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "bytes.hpp"
+#include "core/bytes.hpp"
 #include "tool_test_support.hpp"
 
 namespace pbo::tooltest {

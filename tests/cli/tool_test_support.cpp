@@ -7,11 +7,11 @@
 #include <iterator>
 #include <random>
 
-#include "bytes.hpp"
-#include "checksum.hpp"
-#include "encoder.hpp"
-#include "layout.hpp"
-#include "sha1.hpp"
+#include "core/bytes.hpp"
+#include "core/checksum.hpp"
+#include "core/encoder.hpp"
+#include "core/layout.hpp"
+#include "core/sha1.hpp"
 
 namespace pbo::tooltest {
 

@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <string>
 
-#include "archive_index.hpp"
-#include "block_pipeline.hpp"
-#include "encoder.hpp"
-#include "glob.hpp"
-#include "layout.hpp"
-#include "names.hpp"
-#include "operations.hpp"
-#include "posix_file_system.hpp"
-#include "sha1.hpp"
+#include "cli/block_pipeline.hpp"
+#include "cli/glob.hpp"
+#include "core/archive_index.hpp"
+#include "core/encoder.hpp"
+#include "core/layout.hpp"
+#include "core/names.hpp"
+#include "core/sha1.hpp"
+#include "ops/operations.hpp"
+#include "platform/posix/posix_file_system.hpp"
 #include "tool_test_support.hpp"
 
 namespace pbo::tooltest {

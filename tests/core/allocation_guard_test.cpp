@@ -10,8 +10,8 @@
 #include <new>
 #include <vector>
 
-#include "entry_content.hpp"
-#include "layout.hpp"
+#include "core/entry_content.hpp"
+#include "core/layout.hpp"
 
 namespace {
 

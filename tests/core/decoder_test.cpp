@@ -1,11 +1,11 @@
-#include "decoder.hpp"
+#include "core/decoder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "checksum.hpp"
+#include "core/checksum.hpp"
 
 namespace pbo {
 namespace {

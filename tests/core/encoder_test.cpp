@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "decoder.hpp"
-#include "encoder.hpp"
+#include "core/decoder.hpp"
+#include "core/encoder.hpp"
 #include "reference_encoder.hpp"
 #include "test_data.hpp"
 

@@ -1,4 +1,4 @@
-#include "layout.hpp"
+#include "core/layout.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bytes.hpp"
+#include "core/bytes.hpp"
 
 namespace pbo {
 namespace {

@@ -1,6 +1,6 @@
 // The name rules every part shares: folding, the folder order, stored names.
 
-#include "names.hpp"
+#include "core/names.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "delete_tree.hpp"
+#include "ops/delete_tree.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "ops_test_support.hpp"
-#include "posix_file_system.hpp"
+#include "platform/posix/posix_file_system.hpp"
 
 namespace pbo {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "archive_writer.hpp"
-#include "operations.hpp"
+#include "ops/archive_writer.hpp"
+#include "ops/operations.hpp"
 #include "ops_test_support.hpp"
 
 namespace pbo {

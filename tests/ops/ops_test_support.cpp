@@ -10,10 +10,10 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "bytes.hpp"
-#include "checksum.hpp"
-#include "operations.hpp"
-#include "reporting.hpp"
+#include "core/bytes.hpp"
+#include "core/checksum.hpp"
+#include "dll/reporting.hpp"
+#include "ops/operations.hpp"
 
 namespace pbo::test {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "layout.hpp"
-#include "platform.hpp"
-#include "posix_file_system.hpp"
-#include "reporter.hpp"
+#include "core/layout.hpp"
+#include "dll/reporter.hpp"
+#include "platform/platform.hpp"
+#include "platform/posix/posix_file_system.hpp"
 
 namespace pbo::test {
 

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "bytes.hpp"
-#include "layout.hpp"
-#include "operations.hpp"
+#include "core/bytes.hpp"
+#include "core/layout.hpp"
+#include "ops/operations.hpp"
 #include "ops_test_support.hpp"
 
 namespace pbo {

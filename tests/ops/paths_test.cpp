@@ -1,4 +1,4 @@
-#include "paths.hpp"
+#include "ops/paths.hpp"
 
 #include <gtest/gtest.h>
 

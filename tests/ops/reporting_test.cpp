@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "box_text.hpp"
-#include "reporter.hpp"
-#include "status.hpp"
+#include "dll/box_text.hpp"
+#include "dll/reporter.hpp"
+#include "ops/status.hpp"
 
 namespace pbo::dll {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <tuple>
 
-#include "operations.hpp"
+#include "ops/operations.hpp"
 #include "ops_test_support.hpp"
 
 namespace pbo {

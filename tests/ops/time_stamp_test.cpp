@@ -1,11 +1,11 @@
-#include "time_stamp.hpp"
+#include "ops/time_stamp.hpp"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 
 #include "ops_test_support.hpp"
-#include "posix_file_system.hpp"
+#include "platform/posix/posix_file_system.hpp"
 
 namespace pbo {
 namespace {

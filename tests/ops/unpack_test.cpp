@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "bytes.hpp"
-#include "operations.hpp"
+#include "core/bytes.hpp"
+#include "ops/operations.hpp"
 #include "ops_test_support.hpp"
 
 namespace pbo {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "archive_tools.hpp"
-#include "layout.hpp"
+#include "core/layout.hpp"
 
 namespace driver {
 

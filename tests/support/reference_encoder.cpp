@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "bytes.hpp"
-#include "checksum.hpp"
-#include "decoder.hpp"
+#include "core/bytes.hpp"
+#include "core/checksum.hpp"
+#include "core/decoder.hpp"
 
 namespace pbo::reference {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "encoder.hpp"
-#include "function_ref.hpp"
+#include "core/encoder.hpp"
+#include "core/function_ref.hpp"
 
 namespace pbo::reference {
 

@@ -12,7 +12,7 @@
 #include <ctime>
 #include <system_error>
 
-#include "names.hpp"
+#include "core/names.hpp"
 
 namespace pbo {
 

@@ -4,7 +4,7 @@
 // write permission counts as read-only and a name beginning with '.' as hidden, and the
 // time zone comes from TZ as the C library reads it.
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 namespace pbo {
 

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 namespace pbo::win32 {
 

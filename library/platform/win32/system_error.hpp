@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 namespace pbo::win32 {
 

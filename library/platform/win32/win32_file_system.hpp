@@ -4,7 +4,7 @@
 // resolves them. Links (symbolic links, junctions, other reparse points) are reported as
 // such and removed as themselves; nothing here walks through one.
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 namespace pbo::win32 {
 
