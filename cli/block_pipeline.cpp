@@ -121,7 +121,10 @@ class ParallelRun {
         if (stop_ || next_ >= jobs_.size()) return;
         index = next_++;
       }
-      BlockResult result = CompressFile(fs_, jobs_[index], progress_);
+      // A stored block is only read: that is left to the writing thread, which maps and
+      // unmaps it in turn instead of every worker mapping files the writer then unmaps.
+      BlockResult result;
+      if (jobs_[index].compress) result = CompressFile(fs_, jobs_[index], progress_);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         results_[index] = std::move(result);
@@ -146,6 +149,7 @@ class ParallelRun {
         written_ = i + 1;
       }
       changed_.notify_all();
+      if (!jobs_[i].compress) result = CompressFile(fs_, jobs_[i], progress_);
       if (!result.status) return result.status;
       Status consumed = consume(i, result.data(), result.size());
       if (!consumed) return consumed;
@@ -172,7 +176,11 @@ class ParallelRun {
 
 Status ParallelCompressor::Run(FileSystem& fs, const std::vector<BlockJob>& jobs,
                                BlockConsumer consume, BlockProgress progress) {
-  if (threads_ <= 1 || jobs.size() <= 1) return RunSequential(fs, jobs, consume, progress);
+  const bool anyCompressed =
+      std::any_of(jobs.begin(), jobs.end(), [](const BlockJob& job) { return job.compress; });
+  if (threads_ <= 1 || jobs.size() <= 1 || !anyCompressed) {
+    return RunSequential(fs, jobs, consume, progress);
+  }
   return ParallelRun(fs, jobs, threads_, maxInFlight_).Run(consume, progress);
 }
 
