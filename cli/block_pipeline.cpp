@@ -28,51 +28,60 @@ struct BlockResult {
   std::size_t size() const noexcept { return file ? file->size() : compressed.size(); }
 };
 
-// Reads one file through the platform (mapped where it can) and compresses it.
-BlockResult CompressFile(FileSystem& fs, const BlockJob& job,
-                         std::atomic<std::uint64_t>& progress) {
+// Reads one job's file and, for a compressed entry, compresses it. A stored entry's file
+// is viewed (mapped when large), since its bytes are the block; a compressed entry's file
+// is read into `scratch`, a buffer each thread keeps from job to job (a fresh one per file
+// costs its pages anew: measured, 2.5 times the system time of a pack in turn).
+BlockResult ReadBlock(FileSystem& fs, const BlockJob& job, std::vector<std::uint8_t>& scratch,
+                      std::atomic<std::uint64_t>& progress) {
   BlockResult result;
-  std::unique_ptr<FileView> file;
-  const IoResult read = fs.ViewFile(job.path, file);
-  if (!read) {
-    result.status = Status::Failed(StatusCode::kCannotReadFile, job.path, read.reason);
-    return result;
-  }
-  if (file->size() != job.size) {
-    // The header already records the old length; an archive with other content would
-    // disagree with its own header.
-    result.status = Status::Failed(StatusCode::kFileChangedLength, job.path);
-    return result;
-  }
-  if (!job.compress) {
-    progress.fetch_add(job.size, std::memory_order_relaxed);
-    result.file = std::move(file);
-    return result;
-  }
-  std::int32_t published = 0;
-  auto onGroup = [&](std::int32_t consumed) {
-    if (consumed - published >= kProgressStep) {
-      progress.fetch_add(static_cast<std::uint64_t>(consumed - published),
-                         std::memory_order_relaxed);
-      published = consumed;
-    }
-  };
   try {
-    result.compressed = CompressEntry(file->data(), file->size(), onGroup);
+    IoResult read;
+    if (job.compress) {
+      read = fs.ReadWholeFile(job.path, scratch);
+    } else {
+      read = fs.ViewFile(job.path, result.file);
+    }
+    if (!read) {
+      result.status = Status::Failed(StatusCode::kCannotReadFile, job.path, read.reason);
+      return result;
+    }
+    const std::size_t size = job.compress ? scratch.size() : result.file->size();
+    if (size != job.size) {
+      // The header already records the old length; an archive with other content would
+      // disagree with its own header.
+      result.status = Status::Failed(StatusCode::kFileChangedLength, job.path);
+      result.file.reset();
+      return result;
+    }
+    if (!job.compress) {
+      progress.fetch_add(job.size, std::memory_order_relaxed);
+      return result;
+    }
+    std::int32_t published = 0;
+    auto onGroup = [&](std::int32_t consumed) {
+      if (consumed - published >= kProgressStep) {
+        progress.fetch_add(static_cast<std::uint64_t>(consumed - published),
+                           std::memory_order_relaxed);
+        published = consumed;
+      }
+    };
+    result.compressed = CompressEntry(scratch.data(), scratch.size(), onGroup);
+    progress.fetch_add(job.size - static_cast<std::uint64_t>(published), std::memory_order_relaxed);
   } catch (const std::bad_alloc&) {
     // On a worker thread an escaping exception would end the process.
+    result = BlockResult();
     result.status = Status::Failed(StatusCode::kOutOfMemory, job.path);
-    return result;
   }
-  progress.fetch_add(job.size - static_cast<std::uint64_t>(published), std::memory_order_relaxed);
   return result;
 }
 
 Status RunSequential(FileSystem& fs, const std::vector<BlockJob>& jobs, BlockConsumer consume,
                      BlockProgress progress) {
   std::atomic<std::uint64_t> done{0};
+  std::vector<std::uint8_t> scratch;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    const BlockResult result = CompressFile(fs, jobs[i], done);
+    const BlockResult result = ReadBlock(fs, jobs[i], scratch, done);
     if (!result.status) return result.status;
     Status consumed = consume(i, result.data(), result.size());
     if (!consumed) return consumed;
@@ -111,6 +120,7 @@ class ParallelRun {
 
  private:
   void Work() {
+    std::vector<std::uint8_t> scratch;
     while (true) {
       std::size_t index = 0;
       {
@@ -124,7 +134,7 @@ class ParallelRun {
       // A stored block is only read: that is left to the writing thread, which maps and
       // unmaps it in turn instead of every worker mapping files the writer then unmaps.
       BlockResult result;
-      if (jobs_[index].compress) result = CompressFile(fs_, jobs_[index], progress_);
+      if (jobs_[index].compress) result = ReadBlock(fs_, jobs_[index], scratch, progress_);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         results_[index] = std::move(result);
@@ -149,7 +159,7 @@ class ParallelRun {
         written_ = i + 1;
       }
       changed_.notify_all();
-      if (!jobs_[i].compress) result = CompressFile(fs_, jobs_[i], progress_);
+      if (!jobs_[i].compress) result = ReadBlock(fs_, jobs_[i], scratch_, progress_);
       if (!result.status) return result.status;
       Status consumed = consume(i, result.data(), result.size());
       if (!consumed) return consumed;
@@ -170,6 +180,7 @@ class ParallelRun {
   std::size_t written_ = 0;  // jobs handed to consume (or failed) so far
   bool stop_ = false;
   std::atomic<std::uint64_t> progress_{0};
+  std::vector<std::uint8_t> scratch_;  // the writing thread's
 };
 
 }  // namespace

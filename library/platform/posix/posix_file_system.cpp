@@ -22,6 +22,9 @@ constexpr std::int64_t kTicksPerSecond = 10'000'000;
 // Seconds from 1601-01-01 (file times) to 1970-01-01 (Unix time).
 constexpr std::int64_t kUnixEpochInFileTime = 11'644'473'600;
 
+// Files from this length on are mapped rather than read.
+constexpr off_t kSmallestMappedFile = off_t{1} << 20;
+
 IoResult LastError() {
   return IoResult::Failed(std::generic_category().message(errno));
 }
@@ -229,8 +232,12 @@ IoResult PosixFileSystem::ViewFile(const std::string& path, std::unique_ptr<File
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return LastError();
   if (S_ISDIR(info.st_mode)) return IoResult::Failed(std::generic_category().message(EISDIR));
-  // Pipes and devices have no length to map: they are read whole instead.
-  if (!S_ISREG(info.st_mode) || info.st_size == 0) return FileSystem::ViewFile(path, view);
+  // Pipes and devices have no length to map, and a small file is read faster than its
+  // mapping is set up, faulted in and torn down (measured: packing 337 files of 150 KB
+  // on average stored took twice as long mapped): both are read whole instead.
+  if (!S_ISREG(info.st_mode) || info.st_size < kSmallestMappedFile) {
+    return FileSystem::ViewFile(path, view);
+  }
   const auto size = static_cast<std::size_t>(info.st_size);
   void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
   if (mapped == MAP_FAILED) return LastError();
