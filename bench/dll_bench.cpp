@@ -84,7 +84,9 @@ int main(int argc, char** argv) {
   const fs::path out = work / "out";
   fs::create_directories(out);
 
-  const bench::Tree tree = bench::Generate(source, megabytes * 1024 * 1024);
+  // The seed of every benchmark run, so figures of different runs compare.
+  const pbo::testdata::AddonTree tree =
+      pbo::testdata::WriteAddonTree(source, megabytes * 1024 * 1024, 20050707);
   std::printf("folder: %zu files, %.1f MB, largest file %.2f MB\n", tree.files,
               static_cast<double>(tree.bytes) / kMegabyte,
               static_cast<double>(tree.largest) / kMegabyte);

@@ -4,7 +4,6 @@
 // files must come through untouched.
 #include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +17,7 @@
 
 #include "ops/operations.hpp"
 #include "platform/posix/posix_file_system.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -55,31 +55,12 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
   return tree;
 }
 
-// A fresh folder for one input, removed with everything in it when the input is done.
-class CaseFolder {
- public:
-  CaseFolder() {
-    std::string pattern = (fs::temp_directory_path() / "pbo-fuzz-unpack-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
-    path_ = pattern;
-  }
-  ~CaseFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  CaseFolder(const CaseFolder&) = delete;
-  CaseFolder& operator=(const CaseFolder&) = delete;
-  const fs::path& path() const noexcept { return path_; }
-
- private:
-  fs::path path_;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const CaseFolder folder;
-  const fs::path& root = folder.path();
+  // A fresh folder for one input, removed with everything in it when the input is done.
+  const pbo::testdata::TempFolder folder("pbo-fuzz-unpack-");
+  const fs::path root = folder.path();
   fs::create_directories(root / "in");
   fs::create_directories(root / "dest");
   fs::create_directories(root / "neighbour/sub");

@@ -42,7 +42,7 @@ class ToolPackTest : public ToolTest {};
 TEST_F(ToolPackTest, OutputIsByteForByteTheLibrarysForEveryThreadCount) {
   const fs::path tree = dir() / "mod";
   WriteSmallTree(tree);
-  WriteAddonTree(tree / "addon", 1500 * 1024, 11);
+  testdata::WriteAddonTree(tree / "addon", 1500 * 1024, 11);
   for (const bool compressed : {true, false}) {
     const Bytes expected = LibraryArchive(tree, dir() / "lib", compressed);
     ASSERT_FALSE(expected.empty());
@@ -111,7 +111,7 @@ TEST_F(ToolPackTest, PrefixWritesAPropertiesRecordBeforeTheLibrarysLayout) {
 }
 
 TEST_F(ToolPackTest, NoProgressWhenStandardErrorIsNoTerminal) {
-  WriteAddonTree(dir() / "mod", 512 * 1024, 5);
+  testdata::WriteAddonTree(dir() / "mod", 512 * 1024, 5);
   const ToolRun run = Run({"pack", "mod"});
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");

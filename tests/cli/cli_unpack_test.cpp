@@ -105,7 +105,7 @@ TEST_F(ToolUnpackTest, RoundTripOfAnAddonFolderThroughToolAndLibrary) {
   // benchmark packs 50 MB too).
   const char* megabytes = std::getenv("PBO_TOOL_ROUND_TRIP_MB");
   const std::uint64_t size = (megabytes != nullptr ? std::strtoull(megabytes, nullptr, 10) : 6);
-  WriteAddonTree(dir() / "addon", size * 1024 * 1024, 2024);
+  testdata::WriteAddonTree(dir() / "addon", size * 1024 * 1024, 2024);
   const auto original = TreeContents(dir() / "addon");
   ASSERT_EQ(Run({"pack", "-q", "addon"}).exitCode, 0);
   const ToolRun verified = Run({"verify", "addon.pbo"});

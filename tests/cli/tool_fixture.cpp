@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
   pbo::PosixFileSystem fs;
   pbo::OperationObserver quiet;
   if (command == "make-tree" && argc == 5) {
-    pbo::tooltest::WriteAddonTree(argv[2], std::strtoull(argv[3], nullptr, 10),
-                                  std::strtoull(argv[4], nullptr, 10));
+    (void)pbo::testdata::WriteAddonTree(argv[2], std::strtoull(argv[3], nullptr, 10),
+                                        std::strtoull(argv[4], nullptr, 10));
     return 0;
   }
   if (command == "lib-pack" && argc == 5) {

@@ -44,16 +44,14 @@ void AppendLe32(Bytes& out, std::int32_t value) {
 
 void ToolTest::SetUp() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::random_device entropy;
-  dir_ = fs::temp_directory_path() /
-         ("pbo-tool-test-" + std::string(info->name()) + "-" + std::to_string(entropy()));
-  fs::remove_all(dir_);
+  folder_ =
+      std::make_unique<testdata::TempFolder>("pbo-tool-test-" + std::string(info->name()) + "-");
+  dir_ = folder_->path();
   fs::create_directories(tmp());
 }
 
 void ToolTest::TearDown() {
-  std::error_code ignored;
-  fs::remove_all(dir_, ignored);
+  folder_.reset();
 }
 
 ToolRun ToolTest::Run(const std::vector<std::string>& args) const {

@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "temp_folder.hpp"
 
 namespace pbo::tooltest {
 
@@ -36,6 +39,7 @@ class ToolTest : public ::testing::Test {
   fs::path tmp() const { return dir_ / "tmp"; }
 
  private:
+  std::unique_ptr<testdata::TempFolder> folder_;
   fs::path dir_;
 };
 

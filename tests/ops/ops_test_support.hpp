@@ -15,6 +15,7 @@
 #include "dll/reporter.hpp"
 #include "platform/platform.hpp"
 #include "platform/posix/posix_file_system.hpp"
+#include "temp_folder.hpp"
 
 namespace pbo::test {
 
@@ -22,20 +23,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes ToBytes(std::string_view text);
 
-// A folder under the system's temporary folder, removed with all its content at the end.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const noexcept { return path_; }
-  // path() + "/" + relative
-  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-
- private:
-  std::string path_;
-};
+// A fresh temporary folder per test, removed at its end.
+using TempFolder = testdata::TempFolder;
 
 // File helpers on native paths. WriteFile creates missing parent folders.
 void WriteFile(const std::string& path, const Bytes& content);

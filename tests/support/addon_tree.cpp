@@ -8,17 +8,19 @@
 
 #include "test_data.hpp"
 
-namespace pbo::tooltest {
+namespace pbo::testdata {
 
 namespace {
 
-using testdata::Bytes;
-
-void WriteFile(const std::filesystem::path& path, const Bytes& content) {
+void WriteFile(const std::filesystem::path& path, const Bytes& content, AddonTree& tree) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(content.data()),
             static_cast<std::streamsize>(content.size()));
+  tree.bytes += content.size();
+  tree.largest = std::max<std::uint64_t>(tree.largest, content.size());
+  tree.paths.push_back(path.string());
+  ++tree.files;
 }
 
 // Folder names of an addon; mixed case and punctuation make the sort order matter.
@@ -28,14 +30,15 @@ const char* const kFolders[] = {
 
 }  // namespace
 
-void WriteAddonTree(const std::filesystem::path& root, std::uint64_t totalBytes,
-                    std::uint64_t seed) {
-  testdata::Rng rng(seed);
+AddonTree WriteAddonTree(const std::filesystem::path& root, std::uint64_t totalBytes,
+                         std::uint64_t seed) {
+  AddonTree tree;
+  Rng rng(seed);
   std::filesystem::create_directories(root);
-  WriteFile(root / "config.cpp", testdata::ClassConfigText(20000, seed));
-  WriteFile(root / "$PREFIX$", Bytes{'m', 'o', 'd', '\\', 'x'});
-  WriteFile(root / "empty.txt", Bytes{});
-  WriteFile(root / "Data" / "empty.sqf", Bytes{});
+  WriteFile(root / "config.cpp", ClassConfigText(20000, seed), tree);
+  WriteFile(root / "$PREFIX$", Bytes{'m', 'o', 'd', '\\', 'x'}, tree);
+  WriteFile(root / "empty.txt", Bytes{}, tree);
+  WriteFile(root / "Data" / "empty.sqf", Bytes{}, tree);
   std::uint64_t written = 20005;
   for (int index = 0; written < totalBytes; ++index) {
     std::string folder = kFolders[rng.Below(static_cast<std::uint32_t>(std::size(kFolders)))];
@@ -51,18 +54,19 @@ void WriteAddonTree(const std::filesystem::path& root, std::uint64_t totalBytes,
     Bytes content;
     std::string name;
     if (kind < 4) {
-      content = testdata::ClassConfigText(size, fileSeed);
+      content = ClassConfigText(size, fileSeed);
       name = (index % 3 == 0 ? "Cfg_" : "cfg") + std::to_string(index) + ".hpp";
     } else if (kind < 8) {
-      content = testdata::ModelLikeBinary(size, fileSeed);
+      content = ModelLikeBinary(size, fileSeed);
       name = (index % 2 == 0 ? "Model_" : "model") + std::to_string(index) + ".p3d";
     } else {
-      content = testdata::RandomBytes(size, fileSeed);
+      content = RandomBytes(size, fileSeed);
       name = "tex_" + std::to_string(index) + "_co.paa";
     }
-    WriteFile(root / folder / name, content);
+    WriteFile(root / folder / name, content, tree);
     written += size;
   }
+  return tree;
 }
 
-}  // namespace pbo::tooltest
+}  // namespace pbo::testdata
