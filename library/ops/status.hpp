@@ -56,13 +56,9 @@ struct Status {
   explicit operator bool() const noexcept { return ok(); }
 
   static Status Ok() { return {}; }
-  static Status Failed(StatusCode code, std::string path, std::string reason = {}) {
-    Status status;
-    status.code = code;
-    status.path = std::move(path);
-    status.reason = std::move(reason);
-    return status;
-  }
+  // Out of line: every failure path of the library builds one, and the DLL travels inside
+  // each runner.
+  static Status Failed(StatusCode code, std::string path, std::string reason = {});
 };
 
 // The stages of a run, in the order they come.
