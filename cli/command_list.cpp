@@ -24,14 +24,14 @@ void PrintTable(const ArchiveFile& archive) {
   std::printf("%s: %zu entries\n", archive.path.c_str(), index.entries.size());
   if (index.hasProductEntry) std::printf("product entry: present\n");
   for (const auto& [key, value] : index.properties) {
-    std::printf("property %s = %s\n", key.c_str(), value.c_str());
+    std::printf("property %s = %s\n", TerminalText(key).c_str(), TerminalText(value).c_str());
   }
   if (index.storedSha1) std::printf("sha1 %s\n", ToHex(*index.storedSha1).c_str());
   std::printf("%-10s %12s %12s  %-19s  %s\n", "method", "size", "stored", "time", "name");
   for (const IndexedEntry& item : index.entries) {
     std::printf("%-10s %12" PRIu64 " %12" PRIu64 "  %s  %s\n", MethodName(item.entry),
                 item.ContentSize(), item.blockSize, FormatTimeStamp(item.entry.TimeStamp).c_str(),
-                item.entry.Name.c_str());
+                TerminalText(item.entry.Name).c_str());
   }
 }
 

@@ -27,13 +27,30 @@ std::string AboutEntry(const Status& status, std::string_view what) {
 
 }  // namespace
 
+std::string TerminalText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 void PrintError(std::string_view path, std::string_view what) {
   std::string line = "pbo: ";
   if (!path.empty()) {
-    line += DisplayPath(path);
+    line += TerminalText(DisplayPath(path));
     line += ": ";
   }
-  line += what;
+  line += TerminalText(what);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
 }

@@ -14,7 +14,11 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;  // the work failed or found problems
 inline constexpr int kExitUsage = 2;    // the command line was wrong
 
-// "pbo: PATH: WHAT" on standard error.
+// `text` with every control character (a byte below 0x20, and 0x7F) written as \xNN, so
+// that a name from an archive cannot move the cursor, erase a line or change colours.
+std::string TerminalText(std::string_view text);
+
+// "pbo: PATH: WHAT" on standard error, control characters escaped.
 void PrintError(std::string_view path, std::string_view what);
 
 // A path as the system writes it: the operations build paths with '\', which POSIX

@@ -1,5 +1,8 @@
 #include "glob.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/names.hpp"
 
 namespace pbo::tool {
@@ -15,33 +18,75 @@ bool SameCharacter(char a, char b) noexcept {
   return FoldCase(a) == FoldCase(b);
 }
 
-// Backtracking match; patterns are short, so the worst case stays small in practice.
-bool MatchFrom(std::string_view pattern, std::string_view text) {
-  while (!pattern.empty()) {
-    if (pattern.front() == '*') {
-      const bool crossesSeparators = pattern.size() > 1 && pattern[1] == '*';
-      std::string_view rest = pattern.substr(crossesSeparators ? 2 : 1);
-      // "**/" also matches no folder at all, so "**/x" finds x at the root.
-      if (crossesSeparators && !rest.empty() && IsSeparator(rest.front()) &&
-          MatchFrom(rest.substr(1), text)) {
-        return true;
-      }
-      for (std::size_t skip = 0; skip <= text.size(); ++skip) {
-        if (MatchFrom(rest, text.substr(skip))) return true;
-        if (skip < text.size() && !crossesSeparators && IsSeparator(text[skip])) break;
-      }
-      return false;
+enum class Token : char { kLiteral, kOne, kStar, kStarStar };
+
+struct Item {
+  Token token;
+  char literal = 0;
+};
+
+std::vector<Item> Compile(std::string_view pattern) {
+  std::vector<Item> items;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '*') {
+      const bool crossesSeparators = i + 1 < pattern.size() && pattern[i + 1] == '*';
+      items.push_back({crossesSeparators ? Token::kStarStar : Token::kStar});
+      if (crossesSeparators) ++i;
+    } else if (pattern[i] == '?') {
+      items.push_back({Token::kOne});
+    } else {
+      items.push_back({Token::kLiteral, pattern[i]});
     }
-    if (text.empty()) return false;
-    if (pattern.front() == '?') {
-      if (IsSeparator(text.front())) return false;
-    } else if (!SameCharacter(pattern.front(), text.front())) {
-      return false;
-    }
-    pattern.remove_prefix(1);
-    text.remove_prefix(1);
   }
-  return text.empty();
+  return items;
+}
+
+// Every position the pattern can be at without reading a character: past a star that
+// matches nothing, and past "**" and its separator together ("**/x" finds x at the root).
+void Close(const std::vector<Item>& items, std::vector<char>& active) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!active[i]) continue;
+    if (items[i].token == Token::kStar || items[i].token == Token::kStarStar) active[i + 1] = 1;
+    if (items[i].token == Token::kStarStar && i + 1 < items.size() &&
+        items[i + 1].token == Token::kLiteral && IsSeparator(items[i + 1].literal)) {
+      active[i + 2] = 1;
+    }
+  }
+}
+
+// Runs the pattern as a set of positions over the text, one character at a time: time in
+// proportion to the pattern's length times the text's, whatever stars the pattern holds.
+bool Matches(std::string_view pattern, std::string_view text) {
+  const std::vector<Item> items = Compile(pattern);
+  std::vector<char> active(items.size() + 1, 0);
+  std::vector<char> next(items.size() + 1, 0);
+  active[0] = 1;
+  Close(items, active);
+  for (const char c : text) {
+    std::fill(next.begin(), next.end(), 0);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (!active[i]) continue;
+      const Item& item = items[i];
+      switch (item.token) {
+        case Token::kLiteral:
+          if (SameCharacter(item.literal, c)) next[i + 1] = 1;
+          break;
+        case Token::kOne:
+          if (!IsSeparator(c)) next[i + 1] = 1;
+          break;
+        case Token::kStar:
+          if (!IsSeparator(c)) next[i] = 1;
+          break;
+        case Token::kStarStar:
+          next[i] = 1;
+          break;
+      }
+    }
+    if (std::none_of(next.begin(), next.end(), [](char on) { return on != 0; })) return false;
+    active.swap(next);
+    Close(items, active);
+  }
+  return active[items.size()] != 0;
 }
 
 }  // namespace
@@ -53,7 +98,7 @@ bool GlobMatches(std::string_view pattern, std::string_view path) {
     const std::size_t last = path.find_last_of("/\\");
     if (last != std::string_view::npos) path.remove_prefix(last + 1);
   }
-  return MatchFrom(pattern, path);
+  return Matches(pattern, path);
 }
 
 bool AnyGlobMatches(const std::vector<std::string>& patterns, std::string_view path) {

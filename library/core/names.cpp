@@ -9,10 +9,16 @@ namespace pbo {
 
 namespace {
 
-// Windows resolves these names, with any extension and in any letter case, to devices.
-constexpr std::array<std::string_view, 22> kDeviceNames = {
-    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
-    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+// Windows resolves these names, with any extension and in any letter case, to devices:
+// the consoles, and the serial and parallel ports 1-9 and 1-3 written with superscript
+// digits (in the Windows code page and in UTF-8).
+constexpr std::array<std::string_view, 36> kDeviceNames = {
+    "CON",         "PRN",         "AUX",         "NUL",         "CONIN$",      "CONOUT$",
+    "COM1",        "COM2",        "COM3",        "COM4",        "COM5",        "COM6",
+    "COM7",        "COM8",        "COM9",        "LPT1",        "LPT2",        "LPT3",
+    "LPT4",        "LPT5",        "LPT6",        "LPT7",        "LPT8",        "LPT9",
+    "COM\xB9",     "COM\xB2",     "COM\xB3",     "LPT\xB9",     "LPT\xB2",     "LPT\xB3",
+    "COM\xC2\xB9", "COM\xC2\xB2", "COM\xC2\xB3", "LPT\xC2\xB9", "LPT\xC2\xB2", "LPT\xC2\xB3"};
 
 char FoldForKey(char c) noexcept {
   return c == '/' ? '\\' : FoldCase(c);

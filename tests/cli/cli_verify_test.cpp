@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 
 #include "core/bytes.hpp"
@@ -164,6 +166,28 @@ TEST_F(ToolVerifyTest, UnpackFindsBlocksAsTheLibraryDoesAndVerifyReportsTheDisag
   EXPECT_EQ(verified.exitCode, 1);
   EXPECT_NE(verified.err.find("entry c.txt: its data block runs past the end"), std::string::npos)
       << verified.err;
+}
+
+TEST_F(ToolVerifyTest, ControlCharactersInNamesNeverReachTheTerminalRaw) {
+  // An escape sequence that would erase the line before it, and a bell.
+  const std::string name = "a\x1b[2K\r\x07.txt";
+  ArchiveLayout layout;
+  layout.entries = {StoredEntry("..\\" + name, BytesOf("x")), StoredEntry(name, BytesOf("y"))};
+  WriteBytes(dir() / "x.pbo", AssembleArchive(layout));
+  auto raw = [](const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return (byte < 0x20 && c != '\n') || byte == 0x7F;
+    });
+  };
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"list", "x.pbo"},
+                                               {"verify", "x.pbo"},
+                                               {"unpack", "-q", "x.pbo", "out"}}) {
+    const ToolRun run = Run(args);
+    EXPECT_FALSE(raw(run.out)) << args[0] << ": " << run.out;
+    EXPECT_FALSE(raw(run.err)) << args[0] << ": " << run.err;
+  }
+  EXPECT_NE(Run({"list", "x.pbo"}).out.find("a\\x1B[2K\\x0D\\x07.txt"), std::string::npos);
 }
 
 TEST_F(ToolVerifyTest, TruncatedHeadersFailEveryReadingCommand) {

@@ -66,6 +66,9 @@ TEST(ToolGlob, MatchesLikeWindowsNames) {
       {"x\\sub?a.txt", "x\\sub\\a.txt", false},  // '?' never stands for a separator
       {"x\\sub?a.txt", "x\\subXa.txt", true},
       {"x\\*", "x\\sub\\a.txt", false},  // nor does '*'
+      {"x\\***", "x\\sub\\a.txt", true},
+      {"**\\**\\a.txt", "a.txt", true},
+      {"x\\a**b", "x\\a\\y\\b", true},
       {"data", "Data", true},
       {"textures\\*", "textures\\x.paa", true},
       {"", "a", false},
@@ -73,6 +76,11 @@ TEST(ToolGlob, MatchesLikeWindowsNames) {
   for (const Case& c : cases) {
     EXPECT_EQ(tool::GlobMatches(c.pattern, c.path), c.matches) << c.pattern << " ~ " << c.path;
   }
+  // Many stars against a long name that almost matches: a backtracking matcher tries every
+  // way of placing the stars and does not finish within the test's time limit.
+  const std::string almost(200, 'a');
+  EXPECT_FALSE(tool::GlobMatches("*a*a*a*a*a*a*a*a*a*a*b", almost));
+  EXPECT_TRUE(tool::GlobMatches("*a*a*a*a*a*a*a*a*a*a*b", almost + "b"));
 }
 
 class ToolFolderWalk : public ToolTest {};
