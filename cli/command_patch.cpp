@@ -81,9 +81,11 @@ int RunPatch(const PatchOptions& options) {
     PrintError(options.archive, "cannot patch: " + reason);
     return kExitFailure;
   }
-  // What the repacked archive keeps of the old one: its header properties, its trailer,
-  // and each entry's method by the entry's name as the file system will compare it.
+  // What the repacked archive keeps of the old one: its product entry or header
+  // properties, its trailer, and each entry's method by the entry's name as the file
+  // system will compare it.
   HeaderProperties properties;
+  std::vector<std::uint8_t> productEntry;
   bool sha1Trailer = false;
   std::map<std::string, PackMethod> methods;
   {
@@ -91,6 +93,9 @@ int RunPatch(const PatchOptions& options) {
     ArchiveFile archive;
     if (!OpenArchive(*fs, options.archive, archive)) return kExitFailure;
     properties = archive.index.properties;
+    if (archive.index.hasProductEntry) {
+      productEntry.assign(archive.data(), archive.data() + kProductEntrySize);
+    }
     sha1Trailer = archive.index.storedSha1.has_value();
     for (const IndexedEntry& item : archive.index.entries) {
       methods[FoldedName(item.entry.Name)] =
@@ -132,6 +137,7 @@ int RunPatch(const PatchOptions& options) {
     return known != methods.end() ? known->second : PackMethod::kCompressed;
   };
   pack.properties = properties;
+  pack.productEntry = productEntry;
   pack.sha1Trailer = sha1Trailer;
   ParallelCompressor compressor(ThreadCount(options.jobs));
   pack.compressor = &compressor;

@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "block_compressor.hpp"
 #include "core/archive_index.hpp"
@@ -73,6 +74,9 @@ struct PackOptions {
   // SHA-1 trailer of later archives after the last block.
   HeaderProperties properties;
   bool sha1Trailer = false;
+  // A product entry to write before the records, byte for byte (kProductEntrySize bytes;
+  // none when empty), as the archive being replaced had it. Not with `properties`.
+  std::vector<std::uint8_t> productEntry;
   // Compresses the blocks; null: each on the calling thread, in turn.
   BlockCompressor* compressor = nullptr;
   std::size_t maxPathLength = kMaxPathLength;

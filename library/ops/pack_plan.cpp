@@ -86,8 +86,11 @@ Status PlanPack(FileSystem& fs, const std::string& source, const std::string& de
   plan.table.clear();
   plan.files.clear();
   plan.total = 0;
-  plan.header.clear();
-  if (!options.properties.empty()) plan.header = PropertiesRecord(options.properties);
+  plan.header = options.productEntry;
+  if (!options.properties.empty()) {
+    const std::vector<std::uint8_t> record = PropertiesRecord(options.properties);
+    plan.header.insert(plan.header.end(), record.begin(), record.end());
+  }
   WalkOptions walk;
   walk.exclude = options.exclude;
   walk.sortItems = options.sortItems;

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
+#include "core/layout.hpp"
 #include "tool_test_support.hpp"
 
 namespace pbo::tooltest {
@@ -76,6 +78,26 @@ TEST_F(ToolPatchTest, EachEntryKeepsItsPackingMethodAndNewFilesAreCompressed) {
   ASSERT_EQ(Run({"unpack", "-q", "game/Torvik.pbo", "check"}).exitCode, 0);
   EXPECT_TRUE(ReadBytes(dir() / "check" / "Torvik" / "init.sqf") ==
               BytesOf("hint \"patched script\";"));
+}
+
+TEST_F(ToolPatchTest, KeepsAProductEntryByteForByte) {
+  Bytes archive(kProductEntrySize, 0);
+  std::copy(kProductTag, kProductTag + kProductTagLength, archive.begin() + kProductTagOffset);
+  archive[20] = 0x5A;  // whatever else the product entry holds is kept too
+  const Bytes rest =
+      AssembleArchive({{CompressedEntry("config.cpp", BytesOf("class Old {};"))}, {}, false});
+  archive.insert(archive.end(), rest.begin(), rest.end());
+  WriteBytes(dir() / "game" / "Torvik.pbo", archive);
+  WriteBytes(dir() / "patch" / "config.cpp", BytesOf("class New {};"));
+  const ToolRun run = Run({"patch", "-q", "game/Torvik.pbo", "patch"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Bytes patched = ReadBytes(dir() / "game" / "Torvik.pbo");
+  ASSERT_GT(patched.size(), kProductEntrySize);
+  EXPECT_TRUE(std::equal(archive.begin(), archive.begin() + kProductEntrySize, patched.begin()));
+  EXPECT_NE(Run({"list", "game/Torvik.pbo"}).out.find("product entry: present"), std::string::npos);
+  EXPECT_EQ(Run({"verify", "game/Torvik.pbo"}).exitCode, 0);
+  ASSERT_EQ(Run({"unpack", "-q", "game/Torvik.pbo", "check"}).exitCode, 0);
+  EXPECT_TRUE(ReadBytes(dir() / "check" / "Torvik" / "config.cpp") == BytesOf("class New {};"));
 }
 
 TEST_F(ToolPatchTest, KeepsHeaderPropertiesOfLaterArchives) {

@@ -181,6 +181,30 @@ TEST_P(EitherPacker, FullDestinationFailsAndLosesNothing) {
   ExpectPreviousFilesBack();
 }
 
+// The trailer is written last, after every size has been patched in: when it does not fit,
+// the archive must not stay in place with stray bytes at its end.
+TEST_F(PackBase, TrailerThatCannotBeWrittenRollsBack) {
+  test::WriteFile(archive, ToBytes("previous archive"));
+  test::WriteFile(archive + ".bak", ToBytes("older backup"));
+  test::WriteFile(src + "/a.txt", test::Pseudorandom(300, 5));
+  PackOptions options;
+  options.properties = {{"prefix", "x\\mod"}};
+  options.sha1Trailer = true;
+  // Room for everything but the 21 bytes of the trailer.
+  OperationObserver quiet;
+  {
+    test::TempFolder probe;
+    test::FaultyFileSystem measuring;
+    ASSERT_TRUE(PackFolder(measuring, src, probe.path(), options, quiet));
+    fs.writeCapacity = test::ReadFile(probe / "mod.pbo").size() - 21;
+  }
+  const Status status = PackFolder(fs, src, dest, options, quiet);
+  EXPECT_EQ(status.code, StatusCode::kCannotWriteFile);
+  EXPECT_EQ(test::ListTree(dest), (Labels{"mod.pbo", "mod.pbo.bak"}));
+  EXPECT_EQ(test::ReadFile(archive), ToBytes("previous archive"));
+  EXPECT_EQ(test::ReadFile(archive + ".bak"), ToBytes("older backup"));
+}
+
 TEST_P(EitherPacker, FailedCloseFailsAndLosesNothing) {
   PlacePreviousFiles();
   test::WriteFile(src + "/a.txt", ToBytes("a"));
