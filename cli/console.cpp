@@ -79,6 +79,9 @@ std::string Describe(const Status& status) {
       return "the archive's name leaves no name for its folder";
     case StatusCode::kTooManyFiles:
       return "an archive holds at most 9999 files; the folder has more";
+    case StatusCode::kUnsafeFileName:
+      return "no unpacker would write a file of this name (a device name, ':' or a control "
+             "character); rename it or leave it out with --exclude";
     case StatusCode::kNameTooLong:
       return "the name inside the archive would be longer than 255 characters";
     case StatusCode::kFolderTooLarge:

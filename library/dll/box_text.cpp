@@ -41,6 +41,8 @@ std::string BoxText(const Status& status) {
       return FailureText("The archive's name leaves no name for its folder", status);
     case StatusCode::kTooManyFiles:
       return FailureText("An archive holds at most 9999 files; this folder has more", status);
+    case StatusCode::kUnsafeFileName:
+      return FailureText("File name cannot be stored in an archive", status);
     case StatusCode::kNameTooLong:
       return FailureText("File name is longer than 255 characters", status);
     case StatusCode::kFolderTooLarge:

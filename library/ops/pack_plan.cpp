@@ -2,6 +2,7 @@
 
 #include "archive_writer.hpp"
 #include "core/archive_index.hpp"
+#include "core/names.hpp"
 #include "folder_walk.hpp"
 #include "paths.hpp"
 #include "time_stamp.hpp"
@@ -21,6 +22,10 @@ class TableBuilder {
     if (file.name.size() > kMaxNameLength) {
       return Status::Failed(StatusCode::kNameTooLong, file.path);
     }
+    // An entry every unpacker would refuse to write (a device name, ':', a control
+    // character; possible in names on POSIX systems) would be lost from the archive
+    // without a word later: it is refused now, before anything is written.
+    if (!IsSafeEntryName(file.name)) return Status::Failed(StatusCode::kUnsafeFileName, file.path);
     if (file.size > kMaxArchiveBytes ||
         static_cast<std::uint64_t>(plan_.total) + file.size > kMaxArchiveBytes) {
       return Status::Failed(StatusCode::kFolderTooLarge, file.path);

@@ -20,6 +20,7 @@ enum class StatusCode {
   kNoFolderName,          // the archive's name leaves no name for its folder
   kTooManyFiles,          // the folder holds more files than an archive can
   kNameTooLong,           // a file's name inside the archive would pass 255 characters
+  kUnsafeFileName,        // a file's name is one no unpacker writes (a device, ':', ...)
   kFolderTooLarge,        // the folder's content passes the 2 GiB an archive holds
   kCannotListFolder,      // reason: the system's
   kCannotReadArchive,     // reason: the system's

@@ -152,6 +152,40 @@ TEST_F(ToolPackTest, Sha1AppendsTheTrailerOfLaterArchives) {
   EXPECT_NE(repatched.out.find("SHA-1 matches"), std::string::npos) << repatched.out;
 }
 
+TEST_F(ToolPackTest, PackingIntoTheFolderItselfNeverPacksItsOwnArchive) {
+  WriteBytes(dir() / "addon" / "a.txt", BytesOf("a"));
+  for (int run = 0; run < 3; ++run) {
+    const ToolRun packed = Run({"pack", "-q", "addon", "addon/"});
+    ASSERT_EQ(packed.exitCode, 0) << run << ": " << packed.err;
+  }
+  const ToolRun list = Run({"list", "--json", "addon/addon.pbo"});
+  EXPECT_NE(list.out.find("\"name\":\"a.txt\""), std::string::npos) << list.out;
+  // a.txt alone: neither the previous archive nor its backup became entries.
+  std::size_t entries = 0;
+  for (std::size_t at = list.out.find("\"name\":"); at != std::string::npos;
+       at = list.out.find("\"name\":", at + 1)) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u) << list.out;
+}
+
+TEST_F(ToolPackTest, NamesNoUnpackerWritesAreRefusedBeforeAnythingIsWritten) {
+  for (const char* name : {"a:b.txt", "CON.txt", "line\nbreak.txt", "sub/NUL"}) {
+    fs::remove_all(dir() / "mod");
+    WriteBytes(dir() / "mod" / "good.txt", BytesOf("g"));
+    WriteBytes(dir() / "mod" / name, BytesOf("x"));
+    const ToolRun run = Run({"pack", "-q", "mod"});
+    EXPECT_EQ(run.exitCode, 1) << name;
+    EXPECT_NE(run.err.find("no unpacker would write"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir() / "mod.pbo")) << name;
+    // Left out, the rest packs.
+    std::string pattern = name;
+    pattern = pattern.substr(pattern.find_last_of('/') + 1);
+    EXPECT_EQ(Run({"pack", "-q", "mod", "--exclude", pattern}).exitCode, 0) << name;
+    fs::remove(dir() / "mod.pbo");
+  }
+}
+
 TEST_F(ToolPackTest, RefusalsExitWithOneAndNameThePath) {
   WriteBytes(dir() / "mod" / "a.txt", BytesOf("a"));
   struct Case {
