@@ -1,6 +1,7 @@
 #include "glob.hpp"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/names.hpp"
@@ -43,7 +44,7 @@ std::vector<Item> Compile(std::string_view pattern) {
 
 // Every position the pattern can be at without reading a character: past a star that
 // matches nothing, and past "**" and its separator together ("**/x" finds x at the root).
-void Close(const std::vector<Item>& items, std::vector<char>& active) {
+void Close(const std::vector<Item>& items, std::string& active) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!active[i]) continue;
     if (items[i].token == Token::kStar || items[i].token == Token::kStarStar) active[i + 1] = 1;
@@ -58,12 +59,14 @@ void Close(const std::vector<Item>& items, std::vector<char>& active) {
 // proportion to the pattern's length times the text's, whatever stars the pattern holds.
 bool Matches(std::string_view pattern, std::string_view text) {
   const std::vector<Item> items = Compile(pattern);
-  std::vector<char> active(items.size() + 1, 0);
-  std::vector<char> next(items.size() + 1, 0);
+  // Strings rather than vectors: their storage is never null, which GCC's null-dereference
+  // warning cannot tell of a vector sized at run time.
+  std::string active(items.size() + 1, '\0');
+  std::string next(items.size() + 1, '\0');
   active[0] = 1;
   Close(items, active);
   for (const char c : text) {
-    std::fill(next.begin(), next.end(), 0);
+    std::fill(next.begin(), next.end(), '\0');
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (!active[i]) continue;
       const Item& item = items[i];
