@@ -32,9 +32,8 @@ bool EndsWithPbo(std::string_view path) {
 // such place; `error` then says why.
 std::string ArchivePathFor(FileSystem& fs, const std::string& root, const std::string& destination,
                            std::string& error) {
-  if (destination.empty()) return root + ".pbo";
-  if (fs.FolderExists(destination)) {
-    return JoinPath(destination, std::string(LastComponent(root)) + ".pbo");
+  if (destination.empty() || fs.FolderExists(destination)) {
+    return PackedArchivePath(root, destination);
   }
   if (!EndsWithPbo(destination)) {
     error = "no such folder";

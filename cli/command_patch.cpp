@@ -115,7 +115,7 @@ int RunPatch(const PatchOptions& options) {
                "not patched: the archive could not be unpacked intact; it is left as it was");
     return kExitFailure;
   }
-  const std::string tree = JoinPath(temp.path(), WithoutExtension(LastComponent(options.archive)));
+  const std::string tree = UnpackedFolderPath(options.archive, temp.path());
 
   std::size_t copied = 0;
   const Status laid = WalkFolder(*fs, options.patchFolder, {}, [&](const WalkedFile& file) {

@@ -38,17 +38,17 @@ int WriteEntryToStandardOutput(FileSystem& fs, const std::string& path, const st
     return kExitFailure;
   }
   std::vector<std::uint8_t> storage;
-  std::size_t position = static_cast<std::size_t>(archive.index.dataOffset);
+  BlockSequence blocks(archive.data(), archive.size(),
+                       static_cast<std::size_t>(archive.index.dataOffset));
   ContentResult result;
   for (std::size_t i = 0; i <= wanted; ++i) {
-    result = ReadEntryContent(archive.data(), archive.size(), position, entries[i].entry, storage);
+    result = blocks.Next(entries[i].entry, storage);
     if (result.status == ContentStatus::kDamaged && i < wanted) {
       PrintError(path, "entry " + entries[i].entry.Name +
                            ": its compressed data is damaged, and the entries after it cannot "
                            "be found");
       return kExitFailure;
     }
-    position += result.consumed;
   }
   if (result.status != ContentStatus::kOk) {
     PrintError(path, "entry " + entries[wanted].entry.Name + ": " + DescribeContentProblem(result));
@@ -62,14 +62,6 @@ int WriteEntryToStandardOutput(FileSystem& fs, const std::string& path, const st
   return kExitSuccess;
 }
 
-// The folder an archive unpacks into, as the library names it: `destination` + the
-// archive's name without its extension, or the archive's path without its extension.
-std::string OutputFolderFor(const std::string& archivePath, const std::string& destination) {
-  const std::string_view stem = WithoutExtension(LastComponent(archivePath));
-  if (destination.empty()) return std::string(WithoutExtension(archivePath));
-  return JoinPath(destination, stem);
-}
-
 }  // namespace
 
 int RunUnpack(const UnpackOptions& options) {
@@ -78,7 +70,7 @@ int RunUnpack(const UnpackOptions& options) {
     return WriteEntryToStandardOutput(*fs, options.archive, options.stdoutEntry);
   }
   pbo::UnpackOptions unpack;
-  unpack.outputFolder = OutputFolderFor(options.archive, options.destination);
+  unpack.outputFolder = UnpackedFolderPath(options.archive, options.destination);
   unpack.clearFolder = false;
   unpack.stopAtFirstFailure = false;
   unpack.writeCutShort = false;

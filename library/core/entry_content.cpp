@@ -59,6 +59,24 @@ ContentResult ReadEntryContent(const std::uint8_t* archive, std::size_t size, st
   return ReadEntryContent(archive, size, offset, entry, storage, [](std::int32_t) {});
 }
 
+ContentResult BlockSequence::Next(const PboEntry& entry, std::vector<std::uint8_t>& storage,
+                                  FunctionRef<void(std::int32_t)> onGroup) {
+  const ContentResult result =
+      ReadEntryContent(archive_, size_, position_, entry, storage, onGroup);
+  if (result.status == ContentStatus::kDamaged) {
+    const std::size_t claimed =
+        entry.DataSize > 0 ? static_cast<std::size_t>(entry.DataSize) : std::size_t{0};
+    position_ += std::min(size_ - std::min(position_, size_), claimed);
+  } else {
+    position_ += result.consumed;
+  }
+  return result;
+}
+
+ContentResult BlockSequence::Next(const PboEntry& entry, std::vector<std::uint8_t>& storage) {
+  return Next(entry, storage, [](std::int32_t) {});
+}
+
 std::string DescribeContentProblem(const ContentResult& result) {
   switch (result.status) {
     case ContentStatus::kOk:

@@ -46,6 +46,26 @@ ContentResult ReadEntryContent(const std::uint8_t* archive, std::size_t size, st
 ContentResult ReadEntryContent(const std::uint8_t* archive, std::size_t size, std::size_t offset,
                                const PboEntry& entry, std::vector<std::uint8_t>& storage);
 
+// Entries' contents in header order, found as the game's reader finds them: each block
+// begins where the previous one's data ended. Unpacking and single-entry reads both go
+// through it, so they always agree on which bytes an entry holds.
+class BlockSequence {
+ public:
+  BlockSequence(const std::uint8_t* archive, std::size_t size, std::size_t dataOffset) noexcept
+      : archive_(archive), size_(size), position_(dataOffset) {}
+
+  // The next entry's content (ReadEntryContent at the current block). After damage the
+  // next block's start is unknown; the damaged entry's DataSize is the best guess.
+  ContentResult Next(const PboEntry& entry, std::vector<std::uint8_t>& storage,
+                     FunctionRef<void(std::int32_t)> onGroup);
+  ContentResult Next(const PboEntry& entry, std::vector<std::uint8_t>& storage);
+
+ private:
+  const std::uint8_t* archive_;
+  std::size_t size_;
+  std::size_t position_;
+};
+
 // One line explaining a status that is not kOk, naming the sums where they matter.
 std::string DescribeContentProblem(const ContentResult& result);
 

@@ -3,7 +3,6 @@
 // stream and checksum, its real length patched into its record once written), the
 // trailer when asked for, and the commit that makes the new archive final.
 
-#include <memory>
 #include <vector>
 
 #include "archive_writer.hpp"

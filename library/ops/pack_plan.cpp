@@ -78,13 +78,8 @@ Status PlanPack(FileSystem& fs, const std::string& source, const std::string& de
   observer.OnStage(Stage::kStarted);
 
   plan.sourceRoot = std::string(WithoutTrailingSeparator(source));
-  if (!options.archivePath.empty()) {
-    plan.outputPath = options.archivePath;
-  } else if (destination.empty()) {
-    plan.outputPath = plan.sourceRoot + ".pbo";
-  } else {
-    plan.outputPath = JoinPath(destination, std::string(LastComponent(plan.sourceRoot)) + ".pbo");
-  }
+  plan.outputPath = options.archivePath.empty() ? PackedArchivePath(plan.sourceRoot, destination)
+                                                : options.archivePath;
   if (plan.outputPath.size() > maxPath) return tooLong(plan.outputPath);
 
   observer.OnStage(Stage::kReadingEntries);

@@ -27,4 +27,15 @@ std::string_view WithoutExtension(std::string_view path) noexcept {
   return path.substr(0, dot);
 }
 
+std::string PackedArchivePath(std::string_view folder, std::string_view destination) {
+  const std::string_view root = WithoutTrailingSeparator(folder);
+  if (destination.empty()) return std::string(root) + ".pbo";
+  return JoinPath(destination, std::string(LastComponent(root)) + ".pbo");
+}
+
+std::string UnpackedFolderPath(std::string_view archive, std::string_view destination) {
+  if (destination.empty()) return std::string(WithoutExtension(archive));
+  return JoinPath(destination, WithoutExtension(LastComponent(archive)));
+}
+
 }  // namespace pbo

@@ -31,4 +31,12 @@ std::string_view LastComponent(std::string_view path) noexcept;
 // `path` without the extension of its last component (the text from its last '.').
 std::string_view WithoutExtension(std::string_view path) noexcept;
 
+// The archive a pack of `folder` writes: the folder's name (a trailing separator aside)
+// with ".pbo", inside `destination`, or beside the folder when `destination` is empty.
+std::string PackedArchivePath(std::string_view folder, std::string_view destination);
+
+// The folder an unpacking of `archive` fills: the archive's name without its extension,
+// inside `destination`, or beside the archive when `destination` is empty.
+std::string UnpackedFolderPath(std::string_view archive, std::string_view destination);
+
 }  // namespace pbo

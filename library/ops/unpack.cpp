@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,6 @@
 namespace pbo {
 
 namespace {
-
-// The output folder: inside the destination when one is given, else beside the archive,
-// named after the archive without its extension.
-std::string OutputFolderFor(const std::string& source, const std::string& destination) {
-  if (destination.empty()) return std::string(WithoutExtension(source));
-  return JoinPath(destination, WithoutExtension(LastComponent(source)));
-}
 
 Status EntryStatus(StatusCode code, const std::string& path, const std::string& entry) {
   Status status = Status::Failed(code, path);
@@ -60,7 +54,7 @@ class Unpacker {
   Status CheckArguments() {
     if (!fs_.FileExists(source_)) return Status::Failed(StatusCode::kFileMissing, source_);
     if (destination_.size() > options_.maxPathLength) return TooLong(destination_);
-    output_ = options_.outputFolder.empty() ? OutputFolderFor(source_, destination_)
+    output_ = options_.outputFolder.empty() ? UnpackedFolderPath(source_, destination_)
                                             : options_.outputFolder;
     // An archive named ".pbo" or "..pbo" would name the destination itself or its parent
     // as the folder to delete and fill.
@@ -95,7 +89,8 @@ class Unpacker {
       case IndexStatus::kBadProperties:
         return Status::Failed(StatusCode::kBadProperties, source_);
     }
-    position_ = static_cast<std::size_t>(index_.dataOffset);
+    blocks_.emplace(archive_->data(), archive_->size(),
+                    static_cast<std::size_t>(index_.dataOffset));
     total_ = index_.progressTotal;
     if (options_.select) {
       total_ = 0;
@@ -142,16 +137,10 @@ class Unpacker {
         observer_.OnProgress({done_, total_, entry.Name, entriesDone_});
       }
     };
-    const ContentResult content =
-        ReadEntryContent(archive_->data(), archive_->size(), position_, entry, content_, onGroup);
+    const ContentResult content = blocks_->Next(entry, content_, onGroup);
     if (content.status == ContentStatus::kDamaged) {
-      // Where the next block begins is unknown now; its fields are the best guess.
-      position_ +=
-          std::min<std::size_t>(archive_->size() - position_,
-                                entry.DataSize > 0 ? static_cast<std::size_t>(entry.DataSize) : 0);
       return selected ? EntryStatus(StatusCode::kEntryDamaged, source_, entry.Name) : Status::Ok();
     }
-    position_ += content.consumed;
     if (!selected) return Status::Ok();
     if (!entry.IsCompressed()) done_ += static_cast<std::int64_t>(content.size);
     if (content.status == ContentStatus::kChecksumMismatch) {
@@ -219,7 +208,7 @@ class Unpacker {
   std::int32_t bias_ = 0;
   std::unique_ptr<FileView> archive_;
   ArchiveIndex index_;
-  std::size_t position_ = 0;  // next data block in the archive
+  std::optional<BlockSequence> blocks_;  // the data area, read once the header is
   std::int64_t total_ = 0;
   std::int64_t done_ = 0;
   std::size_t entriesDone_ = 0;
