@@ -28,6 +28,24 @@ void ShowRunnerBox(HWND window, const std::string& text) {
   ShowErrorBox(window, kErrorCaption, text, IDI_ERRORBOX);
 }
 
+// Names the folder as the system gives it, so the box is in UTF-16: the 8-bit form of
+// this very name is what does not exist.
+std::wstring UnusableFolderText(const UnusableFolder& folder) {
+  const bool temporary = folder.role == FolderRole::Temporary;
+  std::wstring text = temporary ? L"The temporary folder cannot be used by this program:\r\n"
+                                : L"The system folder cannot be used by this program:\r\n";
+  text += folder.name;
+  text +=
+      L"\r\nIts name has characters outside the system's code page, and Windows gives no "
+      L"short name for it without them.\r\nNothing was changed.";
+  if (temporary) {
+    text +=
+        L" Set TEMP and TMP to a folder with a plain name, such as C:\\Temp, and start "
+        L"the program again.";
+  }
+  return text;
+}
+
 void ShowErrorCode(HWND window, ErrorCode code, std::string_view target = {}) {
   std::string text =
       "Error occured during patching. Errorcode=" + std::to_string(static_cast<int>(code));
@@ -92,7 +110,10 @@ void ApplyPatch(HWND mainWindow, const RunnerFolders& folders) {
 
   ShowReportLabels(mainWindow, true);
   SetStatus(mainWindow, "Status: Extracting resources");
-  if (!FoldersKnown(folders) || !ExtractPayload(folders)) {
+  if (folders.unusable) {
+    // Like a failed extraction, but saying which folder and why instead of a bare code.
+    ShowErrorBox(mainWindow, L"Error", UnusableFolderText(*folders.unusable), IDI_ERRORBOX);
+  } else if (!FoldersKnown(folders) || !ExtractPayload(folders)) {
     ShowErrorCode(mainWindow, ErrorCode::Extraction);
   } else {
     for (const std::string_view target : kTargetArchives) {

@@ -10,7 +10,8 @@ namespace runner {
 
 // Runs a whole patch in `folders` with the main window as owner of every dialog and box;
 // returns when the run is over. Tells each stage in the status label and each failure in
-// a box; folders the system could not name fail the run with code 1.
+// a box; folders the system could not name fail the run with code 1, and a folder that
+// no 8-bit path reaches fails it with a box naming that folder.
 void ApplyPatch(HWND mainWindow, const RunnerFolders& folders);
 
 }  // namespace runner

@@ -17,4 +17,8 @@ void EnableControl(HWND dialog, int id, bool enable);
 // that owns `owner`. Returns the button pressed.
 int ShowErrorBox(HWND owner, const std::string& caption, const std::string& text, int iconId);
 
+// The same box for a text that may hold characters outside the code page (a folder's
+// name as the system gives it).
+int ShowErrorBox(HWND owner, const std::wstring& caption, const std::wstring& text, int iconId);
+
 }  // namespace runner

@@ -24,6 +24,12 @@ bool WaitFor(Predicate predicate, DWORD timeoutMs) {
   return true;
 }
 
+std::wstring WideWindowText(HWND window) {
+  wchar_t text[4096] = {};
+  const int length = GetWindowTextW(window, text, 4096);
+  return std::wstring(text, static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
 std::string WindowText(HWND window) {
   char text[4096] = {};
   const int length = GetWindowTextA(window, text, sizeof(text));
@@ -57,12 +63,15 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
 
 // The message text of a box: its longest static text (the icon's static has none).
 BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
-  auto* text = reinterpret_cast<std::string*>(param);
+  auto* box = reinterpret_cast<Box*>(param);
   char name[64] = {};
   GetClassNameA(child, name, sizeof(name));
   if (lstrcmpiA(name, "Static") == 0) {
-    const std::string candidate = WindowText(child);
-    if (candidate.size() > text->size()) *text = candidate;
+    const std::wstring candidate = WideWindowText(child);
+    if (candidate.size() > box->wideText.size()) {
+      box->wideText = candidate;
+      box->text = WindowText(child);
+    }
   }
   return TRUE;
 }
@@ -97,6 +106,25 @@ std::string ProgramPath() {
 
 }  // namespace
 
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length,
+                      nullptr, nullptr);
+  return utf8;
+}
+
 std::string ProgramFolder() {
   const std::string path = ProgramPath();
   return path.substr(0, path.find_last_of('\\') + 1);
@@ -112,14 +140,20 @@ RunnerProcess::RunnerProcess(const RunnerOptions& options) : logPath_(options.lo
   std::vector<std::pair<std::string, std::string>> variables = options.environment;
   variables.emplace_back(spy::kLogVariable, options.logPath);
   variables.emplace_back(spy::kPauseVariable, options.pauseAt);
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  // Through the UTF-16 calls: the 8-bit ones would turn characters outside the code page
+  // into "?".
+  std::vector<std::pair<std::wstring, std::optional<std::wstring>>> saved;
+  std::vector<wchar_t> previous(32768);
+  const auto room = static_cast<DWORD>(previous.size());
   for (const auto& [name, value] : variables) {
-    char previous[32768];
-    const DWORD length = GetEnvironmentVariableA(name.c_str(), previous, sizeof(previous));
-    saved.emplace_back(name, length > 0 && length < sizeof(previous)
-                                 ? std::optional<std::string>(std::string(previous, length))
-                                 : std::nullopt);
-    SetEnvironmentVariableA(name.c_str(), value.empty() ? nullptr : value.c_str());
+    const std::wstring wideName = Wide(name);
+    const std::wstring wideValue = Wide(value);
+    const DWORD length = GetEnvironmentVariableW(wideName.c_str(), previous.data(), room);
+    saved.emplace_back(wideName,
+                       length > 0 && length < room
+                           ? std::optional<std::wstring>(std::wstring(previous.data(), length))
+                           : std::nullopt);
+    SetEnvironmentVariableW(wideName.c_str(), wideValue.empty() ? nullptr : wideValue.c_str());
   }
   std::string commandLine = "\"" + ProgramFolder() + "patch.exe\"";
   STARTUPINFOA startup{};
@@ -127,7 +161,7 @@ RunnerProcess::RunnerProcess(const RunnerOptions& options) : logPath_(options.lo
   const BOOL created = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
                                       nullptr, nullptr, &startup, &process_);
   for (const auto& [name, value] : saved) {
-    SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
+    SetEnvironmentVariableW(name.c_str(), value ? value->c_str() : nullptr);
   }
   if (!created) return;
 
@@ -242,13 +276,14 @@ std::optional<Box> RunnerProcess::WaitForBox(DWORD timeoutMs) const {
       },
       timeoutMs);
   if (!seen) return std::nullopt;
-  Box box{found, WindowText(found), {}};
+  Box box{found, WindowText(found), {}, {}};
   // The text static may get its text just after the box appears.
   WaitFor(
       [&] {
         box.text.clear();
-        EnumChildWindows(found, CollectStaticText, reinterpret_cast<LPARAM>(&box.text));
-        return !box.text.empty();
+        box.wideText.clear();
+        EnumChildWindows(found, CollectStaticText, reinterpret_cast<LPARAM>(&box));
+        return !box.wideText.empty();
       },
       2000);
   return box;

@@ -16,12 +16,15 @@ struct Box {
   HWND window = nullptr;
   std::string caption;
   std::string text;
+  std::wstring wideText;  // the same text as the box shows it, characters of any code page
 };
 
 struct RunnerOptions {
   std::string logPath;  // where the spy records status texts
   std::string pauseAt;  // hold the runner at the first status starting so
-  std::vector<std::pair<std::string, std::string>> environment;  // extra variables
+  // Extra variables, names and values in UTF-8: a value may hold characters outside the
+  // code page (a folder named so).
+  std::vector<std::pair<std::string, std::string>> environment;
 };
 
 class RunnerProcess {
@@ -80,6 +83,10 @@ class RunnerProcess {
   HANDLE resume_ = nullptr;
   std::string logPath_;
 };
+
+// UTF-8 to UTF-16 and back.
+std::wstring Wide(const std::string& utf8);
+std::string Utf8(const std::wstring& wide);
 
 // The folder of the running driver, with a trailing backslash.
 std::string ProgramFolder();

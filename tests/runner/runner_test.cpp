@@ -475,5 +475,86 @@ TEST_F(RunnerTest, UnknownTemporaryFolderRefusesTheRun) {
   ExpectClosesWithZero(runner);
 }
 
+// A user name outside the code page puts the temporary folder out of reach of every 8-bit
+// path call: "山田" (written here in UTF-8) has no form in code page 1252, which the
+// tests' locale gives (LC_ALL=C.UTF-8).
+const std::string kNameOutsideCodePage = "\xE5\xB1\xB1\xE7\x94\xB0";
+
+bool InCodePage(const std::string& utf8) {
+  const std::wstring wide = Wide(utf8);
+  BOOL usedDefault = FALSE;
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr,
+                      &usedDefault);
+  return !usedDefault;
+}
+
+bool WideExists(const std::string& utf8Path) {
+  return GetFileAttributesW(Wide(utf8Path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+TEST_F(RunnerTest, TemporaryFolderOutsideTheCodePageIsReachedByItsShortName) {
+  ASSERT_FALSE(InCodePage(kNameOutsideCodePage)) << "code page " << GetACP();
+  const std::string temp = work_ + "\\" + kNameOutsideCodePage + "\\Temp";
+  ASSERT_TRUE(CreateDirectoryW(Wide(work_ + "\\" + kNameOutsideCodePage).c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(Wide(temp).c_str(), nullptr));
+  RunnerOptions options = Options(kCopying);
+  options.environment = {{"TEMP", temp}, {"TMP", temp}};
+  RunnerProcess runner(options);
+  ASSERT_TRUE(runner.Started());
+  runner.Press(kApply);
+  ASSERT_TRUE(runner.ChooseFile(Archive()));
+  ASSERT_TRUE(runner.WaitUntilHeld());
+  // Mid-run, the payload and the unpacked tree stand in that very folder.
+  EXPECT_TRUE(WideExists(temp + "\\extract\\" + kTargetBase + "\\" + kPayloadEntry));
+  EXPECT_TRUE(WideExists(temp + "\\unpack\\" + kTargetBase));
+  runner.Resume();
+  ASSERT_TRUE(runner.WaitForStatus(kDone));
+  ExpectNoBox(runner);
+
+  EXPECT_EQ(runner.StatusLog(),
+            (std::vector<std::string>{kExtracting, kUnpacking, kCopying, kCompressing, kPatched,
+                                      kDeleting, kDone}));
+  EXPECT_EQ(ArchiveContent(Archive()), PatchedSample());
+  EXPECT_EQ(ReadWholeFile(Backup()), original_);
+  EXPECT_TRUE(WideExists(temp));
+  EXPECT_FALSE(WideExists(temp + "\\extract"));
+  EXPECT_FALSE(WideExists(temp + "\\unpack"));
+  ExpectTemporaryFoldersGone();  // nothing went to the driver's own temporary folder
+  ExpectClosesWithZero(runner);
+}
+
+// Wine, like Windows, gives no short name for a folder that does not exist, as a volume
+// without 8.3 names gives none for any: no 8-bit path reaches the folder, and the run
+// says which folder and why.
+TEST_F(RunnerTest, TemporaryFolderOutsideTheCodePageWithoutShortNameIsNamedInTheBox) {
+  ASSERT_FALSE(InCodePage(kNameOutsideCodePage)) << "code page " << GetACP();
+  const std::string parent = work_ + "\\" + kNameOutsideCodePage;
+  const std::string temp = parent + "\\Temp";
+  RunnerOptions options = Options();
+  options.environment = {{"TEMP", temp}, {"TMP", temp}};
+  RunnerProcess runner(options);
+  ASSERT_TRUE(runner.Started());
+  runner.Press(kApply);
+  const auto box = runner.WaitForBox();
+  ASSERT_TRUE(box.has_value()) << "no box came up";
+  EXPECT_EQ(box->caption, "Error");
+  EXPECT_EQ(box->wideText,
+            L"The temporary folder cannot be used by this program:\r\n" + Wide(temp) +
+                L"\\\r\nIts name has characters outside the system's code page, and Windows "
+                L"gives no short name for it without them.\r\nNothing was changed. Set TEMP and "
+                L"TMP to a folder with a plain name, such as C:\\Temp, and start the program "
+                L"again.")
+      << box->text;
+  runner.Dismiss(*box);
+  ASSERT_TRUE(runner.WaitForStatus(kDone));
+
+  EXPECT_FALSE(runner.FileDialogOpen());
+  EXPECT_EQ(runner.StatusLog(), (std::vector<std::string>{kExtracting, kDone}));
+  EXPECT_FALSE(runner.Enabled(kStatus));
+  EXPECT_FALSE(WideExists(parent));
+  EXPECT_EQ(ReadWholeFile(Archive()), original_);
+  ExpectClosesWithZero(runner);
+}
+
 }  // namespace
 }  // namespace driver
