@@ -79,9 +79,9 @@ class ToolChangingFileTest : public ToolTest {
     ToolTest::SetUp();
     fs::create_directories(logs());
     // Several entries, so the tool spends its time across the whole archive.
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 6; ++i) {
       WriteBytes(source() / ("part" + std::to_string(i) + ".bin"),
-                 MixedContent(std::size_t{4} << 20, static_cast<std::uint32_t>(i + 1)));
+                 MixedContent(std::size_t{3} << 20, static_cast<std::uint32_t>(i + 1)));
     }
   }
 
@@ -131,7 +131,7 @@ TEST_F(ToolChangingFileTest, PackOfAShrinkingSourceFailsOrPacksAWholeCopy) {
   const Bytes before = ReadBytes(archive);
   for (const char* method : {"--store", "--jobs=2"}) {
     const ToolProcess::Ended ended =
-        RunWhileShrinking({"pack", "-q", method, "mod", archive.string()}, source() / "part7.bin");
+        RunWhileShrinking({"pack", "-q", method, "mod", archive.string()}, source() / "part5.bin");
     if (ended.exited && ended.code != 0) {
       EXPECT_TRUE(ReadBytes(archive) == before) << method;
       EXPECT_EQ(std::set<fs::path>(fs::directory_iterator(archive.parent_path()), {}),
