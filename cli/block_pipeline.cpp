@@ -1,6 +1,7 @@
 #include "block_pipeline.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -28,12 +29,17 @@ struct BlockResult {
   std::size_t size() const noexcept { return file ? file->size() : compressed.size(); }
 };
 
+// Thrown from the encoder's group callback when the run is to end; ReadBlock turns it into
+// kInterrupted (the encoder holds only RAII buffers, so unwinding through it is clean).
+struct Abandoned {};
+
 // Reads one job's file and, for a compressed entry, compresses it. A stored entry's file
 // is viewed (mapped when large), since its bytes are the block; a compressed entry's file
 // is read into `scratch`, a buffer each thread keeps from job to job (a fresh one per file
-// costs its pages anew: measured, 2.5 times the system time of a pack in turn).
+// costs its pages anew: measured, 2.5 times the system time of a pack in turn). `abandon`
+// is asked whenever progress is published; true ends the job with kInterrupted.
 BlockResult ReadBlock(FileSystem& fs, const BlockJob& job, std::vector<std::uint8_t>& scratch,
-                      std::atomic<std::uint64_t>& progress) {
+                      std::atomic<std::uint64_t>& progress, BlockStopQuery abandon) {
   BlockResult result;
   try {
     IoResult read;
@@ -61,6 +67,7 @@ BlockResult ReadBlock(FileSystem& fs, const BlockJob& job, std::vector<std::uint
     std::int32_t published = 0;
     auto onGroup = [&](std::int32_t consumed) {
       if (consumed - published >= kProgressStep) {
+        if (abandon()) throw Abandoned{};
         progress.fetch_add(static_cast<std::uint64_t>(consumed - published),
                            std::memory_order_relaxed);
         published = consumed;
@@ -68,6 +75,9 @@ BlockResult ReadBlock(FileSystem& fs, const BlockJob& job, std::vector<std::uint
     };
     result.compressed = CompressEntry(scratch.data(), scratch.size(), onGroup);
     progress.fetch_add(job.size - static_cast<std::uint64_t>(published), std::memory_order_relaxed);
+  } catch (const Abandoned&) {
+    result = BlockResult();
+    result.status = Status::Failed(StatusCode::kInterrupted, job.path);
   } catch (const std::bad_alloc&) {
     // On a worker thread an escaping exception would end the process.
     result = BlockResult();
@@ -76,12 +86,17 @@ BlockResult ReadBlock(FileSystem& fs, const BlockJob& job, std::vector<std::uint
   return result;
 }
 
+Status Interrupted() {
+  return Status::Failed(StatusCode::kInterrupted, {});
+}
+
 Status RunSequential(FileSystem& fs, const std::vector<BlockJob>& jobs, BlockConsumer consume,
-                     BlockProgress progress) {
+                     BlockProgress progress, BlockStopQuery stopRequested) {
   std::atomic<std::uint64_t> done{0};
   std::vector<std::uint8_t> scratch;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    const BlockResult result = ReadBlock(fs, jobs[i], scratch, done);
+    if (stopRequested()) return Interrupted();
+    const BlockResult result = ReadBlock(fs, jobs[i], scratch, done, stopRequested);
     if (!result.status) return result.status;
     Status consumed = consume(i, result.data(), result.size());
     if (!consumed) return consumed;
@@ -103,22 +118,44 @@ class ParallelRun {
         results_(jobs.size()),
         ready_(jobs.size(), false) {}
 
-  Status Run(BlockConsumer consume, BlockProgress progress) {
+  Status Run(BlockConsumer consume, BlockProgress progress, BlockStopQuery stopRequested) {
     const unsigned count = std::max(1u, std::min(threads_, static_cast<unsigned>(jobs_.size())));
-    std::vector<std::thread> workers;
-    workers.reserve(count);
-    for (unsigned i = 0; i < count; ++i) workers.emplace_back([this] { Work(); });
-    Status status = Collect(consume, progress);
+    Status status;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
+      // Joins every worker however Collect ends, a failure or a stop included; abandoned_
+      // makes a worker in the middle of a large file give it up instead of finishing it.
+      Workers workers(*this, count);
+      for (unsigned i = 0; i < count; ++i) workers.Start();
+      status = Collect(consume, progress, stopRequested);
     }
-    changed_.notify_all();
-    for (std::thread& worker : workers) worker.join();
     return status;
   }
 
  private:
+  // The worker threads, told to end and joined when the object goes.
+  class Workers {
+   public:
+    Workers(ParallelRun& run, unsigned count) : run_(run) { threads_.reserve(count); }
+    ~Workers() {
+      {
+        std::lock_guard<std::mutex> lock(run_.mutex_);
+        run_.stop_ = true;
+      }
+      run_.abandoned_.store(true, std::memory_order_relaxed);
+      run_.changed_.notify_all();
+      for (std::thread& thread : threads_) thread.join();
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+    void Start() {
+      threads_.emplace_back([this] { run_.Work(); });
+    }
+
+   private:
+    ParallelRun& run_;
+    std::vector<std::thread> threads_;
+  };
+
   void Work() {
     std::vector<std::uint8_t> scratch;
     while (true) {
@@ -134,7 +171,8 @@ class ParallelRun {
       // A stored block is only read: that is left to the writing thread, which maps and
       // unmaps it in turn instead of every worker mapping files the writer then unmaps.
       BlockResult result;
-      if (jobs_[index].compress) result = ReadBlock(fs_, jobs_[index], scratch, progress_);
+      auto abandon = [this] { return abandoned_.load(std::memory_order_relaxed); };
+      if (jobs_[index].compress) result = ReadBlock(fs_, jobs_[index], scratch, progress_, abandon);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         results_[index] = std::move(result);
@@ -144,14 +182,16 @@ class ParallelRun {
     }
   }
 
-  Status Collect(BlockConsumer consume, BlockProgress progress) {
+  Status Collect(BlockConsumer consume, BlockProgress progress, BlockStopQuery stopRequested) {
     for (std::size_t i = 0; i < jobs_.size(); ++i) {
+      if (stopRequested()) return Interrupted();
       BlockResult result;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         while (!ready_[i]) {
           changed_.wait_for(lock, kProgressInterval);
           lock.unlock();
+          if (stopRequested()) return Interrupted();
           progress(progress_.load(std::memory_order_relaxed), jobs_[i].name);
           lock.lock();
         }
@@ -159,7 +199,9 @@ class ParallelRun {
         written_ = i + 1;
       }
       changed_.notify_all();
-      if (!jobs_[i].compress) result = ReadBlock(fs_, jobs_[i], scratch_, progress_);
+      if (!jobs_[i].compress) {
+        result = ReadBlock(fs_, jobs_[i], scratch_, progress_, stopRequested);
+      }
       if (!result.status) return result.status;
       Status consumed = consume(i, result.data(), result.size());
       if (!consumed) return consumed;
@@ -179,6 +221,7 @@ class ParallelRun {
   std::size_t next_ = 0;     // the next job a worker takes
   std::size_t written_ = 0;  // jobs handed to consume (or failed) so far
   bool stop_ = false;
+  std::atomic<bool> abandoned_{false};  // set with stop_: workers give up their current job
   std::atomic<std::uint64_t> progress_{0};
   std::vector<std::uint8_t> scratch_;  // the writing thread's
 };
@@ -186,13 +229,14 @@ class ParallelRun {
 }  // namespace
 
 Status ParallelCompressor::Run(FileSystem& fs, const std::vector<BlockJob>& jobs,
-                               BlockConsumer consume, BlockProgress progress) {
+                               BlockConsumer consume, BlockProgress progress,
+                               BlockStopQuery stopRequested) {
   const bool anyCompressed =
       std::any_of(jobs.begin(), jobs.end(), [](const BlockJob& job) { return job.compress; });
   if (threads_ <= 1 || jobs.size() <= 1 || !anyCompressed) {
-    return RunSequential(fs, jobs, consume, progress);
+    return RunSequential(fs, jobs, consume, progress, stopRequested);
   }
-  return ParallelRun(fs, jobs, threads_, maxInFlight_).Run(consume, progress);
+  return ParallelRun(fs, jobs, threads_, maxInFlight_).Run(consume, progress, stopRequested);
 }
 
 }  // namespace pbo::tool

@@ -16,9 +16,10 @@ class ParallelCompressor final : public BlockCompressor {
   explicit ParallelCompressor(unsigned threads) noexcept
       : threads_(threads), maxInFlight_(2 * static_cast<std::size_t>(threads)) {}
 
-  // Progress comes at least every few tenths of a second while work goes on.
+  // Progress comes, and a stop is asked for, at least every few tenths of a second while
+  // work goes on.
   Status Run(FileSystem& fs, const std::vector<BlockJob>& jobs, BlockConsumer consume,
-             BlockProgress progress) override;
+             BlockProgress progress, BlockStopQuery stopRequested) override;
 
  private:
   unsigned threads_;

@@ -15,6 +15,7 @@
 #include "ops/operations.hpp"
 #include "ops/paths.hpp"
 #include "progress_bar.hpp"
+#include "stop_signal.hpp"
 #include "system_file_system.hpp"
 #include "tool_observer.hpp"
 
@@ -103,11 +104,20 @@ int RunPack(const PackOptions& options) {
   ProgressBar bar(options.store ? "pack" : "compress", 0,
                   !options.quiet && StandardErrorIsTerminal());
   ToolObserver observer(bar);
+  const bool replacing = fs->FileExists(output);
   const Status status = PackFolder(*fs, root, {}, pack, observer);
   bar.Finish();
+  if (status.code == StatusCode::kInterrupted) {
+    ReportStop(output, replacing ? "interrupted; the archive is left as it was"
+                                 : "interrupted; no archive was written");
+    return StopExitCode();
+  }
   if (!status) {
     PrintStatus(status);
     return kExitFailure;
+  }
+  if (StopRequested()) {
+    ReportStop(output, "interrupted once the archive was complete; it is written");
   }
   if (!options.quiet) {
     std::printf("%s: %zu files, %s packed\n", DisplayPath(output).c_str(), observer.entriesDone(),

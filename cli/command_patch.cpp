@@ -19,6 +19,7 @@
 #include "ops/operations.hpp"
 #include "ops/paths.hpp"
 #include "progress_bar.hpp"
+#include "stop_signal.hpp"
 #include "system_file_system.hpp"
 #include "temp_folder.hpp"
 #include "tool_observer.hpp"
@@ -67,6 +68,12 @@ Status CopyFile(FileSystem& fs, const WalkedFile& file, const std::string& targe
   return Status::Ok();
 }
 
+// The temporary folder goes with the caller's TempFolder as the command returns.
+int Interrupted(const std::string& archive) {
+  ReportStop(archive, "interrupted; the archive is left as it was");
+  return StopExitCode();
+}
+
 }  // namespace
 
 int RunPatch(const PatchOptions& options) {
@@ -109,6 +116,7 @@ int RunPatch(const PatchOptions& options) {
   ProgressBar silent("unpack", 0, false);
   ToolObserver unpacking(silent);
   const Status unpacked = UnpackArchive(*fs, options.archive, temp.path(), unpack, unpacking);
+  if (unpacked.code == StatusCode::kInterrupted) return Interrupted(options.archive);
   if (!unpacked || unpacking.problems() > 0) {
     if (!unpacked) PrintStatus(unpacked);
     PrintError(options.archive,
@@ -119,9 +127,11 @@ int RunPatch(const PatchOptions& options) {
 
   std::size_t copied = 0;
   const Status laid = WalkFolder(*fs, options.patchFolder, {}, [&](const WalkedFile& file) {
+    if (StopRequested()) return Status::Failed(StatusCode::kInterrupted, file.path);
     ++copied;
     return CopyFile(*fs, file, ResolveInTree(*fs, tree, file.name));
   });
+  if (laid.code == StatusCode::kInterrupted) return Interrupted(options.archive);
   if (!laid) {
     PrintStatus(laid);
     PrintError(options.archive, "not patched; the archive is left as it was");
@@ -145,10 +155,14 @@ int RunPatch(const PatchOptions& options) {
   ToolObserver packing(bar);
   const Status packed = PackFolder(*fs, tree, {}, pack, packing);
   bar.Finish();
+  if (packed.code == StatusCode::kInterrupted) return Interrupted(options.archive);
   if (!packed) {
     PrintStatus(packed);
     PrintError(options.archive, "not patched; the previous archive is kept");
     return kExitFailure;
+  }
+  if (StopRequested()) {
+    ReportStop(options.archive, "interrupted once the archive was patched; it is written");
   }
   if (!options.quiet) {
     std::printf("%s: patched, %zu files laid over, %zu entries; previous archive kept as %s.bak\n",

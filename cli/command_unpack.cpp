@@ -14,6 +14,7 @@
 #include "ops/operations.hpp"
 #include "ops/paths.hpp"
 #include "progress_bar.hpp"
+#include "stop_signal.hpp"
 #include "system_file_system.hpp"
 #include "tool_observer.hpp"
 
@@ -81,8 +82,18 @@ int RunUnpack(const UnpackOptions& options) {
   };
   ProgressBar bar("unpack", 0, !options.quiet && StandardErrorIsTerminal());
   ToolObserver observer(bar);
+  const bool folderWasThere = fs->FolderExists(unpack.outputFolder);
   const Status status = UnpackArchive(*fs, options.archive, options.destination, unpack, observer);
   bar.Finish();
+  if (status.code == StatusCode::kInterrupted) {
+    // The library removes the folder when it created it; one that was there keeps the
+    // entries written into it so far.
+    const std::string folder = DisplayPath(unpack.outputFolder);
+    ReportStop(options.archive, folderWasThere
+                                    ? "interrupted; entries unpacked so far stay in " + folder
+                                    : "interrupted; the partly written " + folder + " is removed");
+    return StopExitCode();
+  }
   const std::size_t selected = observer.entriesDone();
   if (!status) {
     PrintStatus(status);

@@ -10,6 +10,7 @@
 #include "console.hpp"
 #include "core/entry_content.hpp"
 #include "core/names.hpp"
+#include "stop_signal.hpp"
 #include "system_file_system.hpp"
 
 namespace pbo::tool {
@@ -24,13 +25,15 @@ class Verifier {
     const ArchiveIndex& index = archive_.index;
     std::map<std::string, std::size_t> seen;
     for (const IndexedEntry& item : index.entries) {
+      // A stop ends the checks; main reports it (verifying leaves nothing to undo).
+      if (StopRequested()) return problems_;
       CheckEntry(item);
       if (++seen[FoldedName(item.entry.Name)] == 2) {
         Problem("entry " + item.entry.Name +
                 ": appears more than once; unpacking keeps only the last");
       }
     }
-    CheckTrailer();
+    if (!StopRequested()) CheckTrailer();
     return problems_;
   }
 
@@ -109,6 +112,10 @@ int RunVerify(const VerifyOptions& options) {
   ArchiveFile archive;
   if (!OpenArchive(*fs, options.archive, archive)) return kExitFailure;
   const std::size_t problems = Verifier(archive).Run();
+  if (StopRequested()) {
+    ReportStop(options.archive, "interrupted; not verified to the end");
+    return StopExitCode();
+  }
   if (problems > 0) {
     PrintError(options.archive,
                std::to_string(problems) + " problem" + (problems == 1 ? "" : "s") + " found");

@@ -114,6 +114,8 @@ std::string Describe(const Status& status) {
       return "not enough memory";
     case StatusCode::kUnexpected:
       return "unexpected failure";
+    case StatusCode::kInterrupted:
+      return "interrupted; left as it was";
     case StatusCode::kEntryDamaged:
       return AboutEntry(status, "not written: its compressed data is damaged");
     case StatusCode::kChecksumMismatch:

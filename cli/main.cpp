@@ -8,6 +8,7 @@
 
 #include "commands.hpp"
 #include "console.hpp"
+#include "stop_signal.hpp"
 
 namespace {
 
@@ -97,9 +98,7 @@ int Dispatch(const CLI::App& app, const Commands& c) {
   return RunPatch(c.patch);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunTool(int argc, char** argv) {
   try {
     CLI::App app{kDescription, "pbo"};
     app.set_version_flag("--version", std::string("pbo ") + PBO_TOOL_VERSION);
@@ -126,4 +125,19 @@ int main(int argc, char** argv) {
     PrintError({}, std::string("unexpected failure: ") + e.what());
   }
   return kExitFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // First of all, so that a stop is never the system's default (ending the process where
+  // it stands, temporary files and partial archives left behind).
+  InstallStopHandlers();
+  const int code = RunTool(argc, argv);
+  // Every command has rolled back and removed its temporary files by now.
+  CleanupFinished();
+  if (!StopRequested()) return code;
+  // A stop that came after the work was done, or during a command with nothing to undo.
+  if (!StopReported()) PrintError({}, "interrupted");
+  return StopExitCode();
 }

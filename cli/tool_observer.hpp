@@ -1,6 +1,7 @@
 #pragma once
 // How the tool follows an operation: its progress on the terminal bar, every problem of a
-// single entry as an error line, counted so the command can tell how many went wrong.
+// single entry as an error line, counted so the command can tell how many went wrong, and
+// a stop asked for by a signal or console event, which ends the operation.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "console.hpp"
 #include "ops/status.hpp"
 #include "progress_bar.hpp"
+#include "stop_signal.hpp"
 
 namespace pbo::tool {
 
@@ -25,6 +27,7 @@ class ToolObserver final : public OperationObserver {
     ++problems_;
     PrintStatus(problem);
   }
+  bool StopRequested() override { return tool::StopRequested(); }
 
   std::size_t problems() const noexcept { return problems_; }
   std::size_t entriesDone() const noexcept { return entriesDone_; }

@@ -76,6 +76,9 @@ std::string BoxText(const Status& status) {
       return FailureText("Not enough memory", status);
     case StatusCode::kUnexpected:
       return FailureText("Unexpected failure", status);
+    case StatusCode::kInterrupted:
+      // The DLL's callers never ask for a stop; worded all the same.
+      return FailureText("The operation was stopped", status);
     case StatusCode::kEntryCutShort:
       return FailureText("File is cut short: " + status.entry + "\r\nin the archive", status);
     case StatusCode::kUnsafeEntryName:

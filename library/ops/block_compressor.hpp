@@ -28,15 +28,19 @@ using BlockConsumer =
     FunctionRef<Status(std::size_t job, const std::uint8_t* block, std::size_t size)>;
 // Content bytes done so far, with the job being worked on.
 using BlockProgress = FunctionRef<void(std::uint64_t done, std::string_view entry)>;
+// True once the caller wants the run to end; asked on the calling thread only.
+using BlockStopQuery = FunctionRef<bool()>;
 
 class BlockCompressor {
  public:
   virtual ~BlockCompressor() = default;
   // Reads every file through `fs` (a file whose length is no longer the job's is a
   // failure: the header already records the old one) and hands each block to `consume`
-  // on the calling thread, in job order. Returns the first failure.
+  // on the calling thread, in job order. Returns the first failure. Once `stopRequested`
+  // says so (asked between blocks and at least every few tenths of a second while a block
+  // is worked on) it returns kInterrupted, with every thread it started ended.
   virtual Status Run(FileSystem& fs, const std::vector<BlockJob>& jobs, BlockConsumer consume,
-                     BlockProgress progress) = 0;
+                     BlockProgress progress, BlockStopQuery stopRequested) = 0;
 };
 
 }  // namespace pbo

@@ -51,6 +51,9 @@ struct UnpackOptions {
 // Unpacks the archive `source` into its folder: every entry whose name is safe is
 // written with its time; an unsafe one is reported and passed over. A checksum that
 // disagrees is reported and the content written all the same.
+// Stopped by the observer it ends with kInterrupted, having removed the output folder
+// when it created it (with the parents it made for it); a folder that was there before
+// keeps the entries written into it so far, each one whole.
 Status UnpackArchive(FileSystem& fs, const std::string& source, const std::string& destination,
                      const UnpackOptions& options, OperationObserver& observer);
 
@@ -83,7 +86,8 @@ struct PackOptions {
 };
 
 // Packs every file below the folder `source` into an archive. An archive already there is
-// kept under its name with ".bak" appended; a failed pack puts everything back as it was.
+// kept under its name with ".bak" appended; a failed pack, or one the observer stops
+// (kInterrupted), puts everything back as it was.
 //
 // The walk lists every file below the source, hidden, system and read-only ones too, a
 // sub-folder's files at the sub-folder's place. A linked folder is not walked into (it may

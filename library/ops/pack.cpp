@@ -15,6 +15,10 @@ namespace pbo {
 
 namespace {
 
+Status Interrupted(const PackPlan& plan) {
+  return Status::Failed(StatusCode::kInterrupted, plan.outputPath);
+}
+
 bool HasBlock(const PboEntry& entry) noexcept {
   // An empty file keeps DataSize 0 and has no block, not even a checksum.
   return entry.IsCompressed() ? entry.UnpackedSize > 0 : entry.DataSize > 0;
@@ -50,14 +54,17 @@ Status WriteBlocksInTurn(FileSystem& fs, const PackPlan& plan, ArchiveWriter& wr
                          OperationObserver& observer) {
   std::int64_t done = 0;
   std::vector<std::uint8_t> content;
+  StopCheck stop(observer);
   for (std::size_t i = 0; i < plan.table.size(); ++i) {
     const PboEntry& entry = plan.table[i];
     if (!HasBlock(entry)) continue;
+    if (observer.StopRequested()) return Interrupted(plan);
     Status status = ReadSource(fs, plan.files[i], entry.DataSize, content);
     if (!status) return status;
     const std::int64_t base = done;
     if (entry.IsCompressed()) {
       auto onGroup = [&](std::int32_t consumed) {
+        stop.AfterGroup();
         done = base + consumed;
         if (done > 0 && done % 1000 == 0) observer.OnProgress({done, plan.total, entry.Name, i});
       };
@@ -91,7 +98,8 @@ Status WriteBlocksWith(BlockCompressor& compressor, FileSystem& fs, const PackPl
   auto progress = [&](std::uint64_t done, std::string_view entry) {
     observer.OnProgress({static_cast<std::int64_t>(done), plan.total, entry});
   };
-  Status status = compressor.Run(fs, jobs, consume, progress);
+  auto stopRequested = [&] { return observer.StopRequested(); };
+  Status status = compressor.Run(fs, jobs, consume, progress, stopRequested);
   if (status) observer.OnProgress({plan.total, plan.total, {}, plan.table.size()});
   return status;
 }
@@ -104,6 +112,8 @@ Status PackFolder(FileSystem& fs, const std::string& source, const std::string& 
     PackPlan plan;
     Status status = PlanPack(fs, source, destination, options, observer, plan);
     if (!status) return status;
+    // A stop asked for during the walk leaves the previous archive untouched.
+    if (observer.StopRequested()) return Interrupted(plan);
     ArchiveWriter writer(fs, plan.outputPath);
     if (status = writer.Open(); !status) return status;
     if (status = writer.Append(plan.header.data(), plan.header.size()); !status) return status;
@@ -114,6 +124,9 @@ Status PackFolder(FileSystem& fs, const std::string& source, const std::string& 
     if (options.sha1Trailer) {
       if (status = writer.AppendSha1Trailer(); !status) return status;
     }
+    // The last moment a stop can still put everything back: the writer's destructor rolls
+    // back. Once committed the new archive stands.
+    if (observer.StopRequested()) return Interrupted(plan);
     return writer.Commit();
   });
 }

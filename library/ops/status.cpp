@@ -15,5 +15,8 @@ Status Status::Failed(StatusCode code, std::string path, std::string reason) {
 void OperationObserver::OnStage(Stage) {}
 void OperationObserver::OnProgress(const ProgressStep&) {}
 void OperationObserver::OnProblem(const Status&) {}
+bool OperationObserver::StopRequested() {
+  return false;
+}
 
 }  // namespace pbo

@@ -38,6 +38,7 @@ enum class StatusCode {
   kEntryDamaged,         // entry: a compressed entry's data is damaged
   kOutOfMemory,
   kUnexpected,
+  kInterrupted,  // the caller asked the operation to stop; everything was rolled back
   // Problems with single entries, reported while the work goes on.
   kChecksumMismatch,  // entry; the content is complete and written all the same
   kEntryCutShort,     // entry: a stored block runs past the end; written as far as it goes
@@ -88,6 +89,10 @@ class OperationObserver {
   // A problem with one entry that does not end the run (the entry codes above), or, when
   // the operation goes on after failed entries, a failure that ended one entry.
   virtual void OnProblem(const Status& problem);
+  // Asked between entries and every so often within one. True ends the run with
+  // kInterrupted after the same rollback as any failure: a pack leaves the previous archive
+  // as it was, an unpack removes the folder it created (see UnpackArchive).
+  virtual bool StopRequested();
 };
 
 }  // namespace pbo

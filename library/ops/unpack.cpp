@@ -46,8 +46,15 @@ class Unpacker {
     bias_ = fs_.TimeZoneBiasMinutes();
     if (status = LoadArchive(); !status) return status;
     if (status = ReadEntries(); !status) return status;
+    if (observer_.StopRequested()) return Interrupted();
     if (status = PrepareOutputFolder(); !status) return status;
-    return WriteEntries();
+    status = WriteEntriesUntilStopped();
+    // A stopped unpack takes back the folder it created (with any parents it had to make);
+    // a folder that was there before keeps the entries written into it so far.
+    if (status.code == StatusCode::kInterrupted && !createdFolder_.empty()) {
+      DeleteTree(fs_, createdFolder_);
+    }
+    return status;
   }
 
  private:
@@ -63,6 +70,8 @@ class Unpacker {
     if (output_.size() > options_.maxPathLength) return TooLong(output_);
     return Status::Ok();
   }
+
+  Status Interrupted() const { return Status::Failed(StatusCode::kInterrupted, source_); }
 
   static Status TooLong(const std::string& path) {
     return Status::Failed(StatusCode::kPathTooLong, path);
@@ -101,7 +110,22 @@ class Unpacker {
     return Status::Ok();
   }
 
+  // The outermost folder on the way to the output folder that does not exist yet (the one
+  // MakeFolders will create first); empty when the output folder is there already.
+  std::string FirstMissingFolder() {
+    std::string missing;
+    std::string path = output_;
+    while (!path.empty() && !fs_.FolderExists(path) && !fs_.IsLink(path) && !fs_.FileExists(path)) {
+      missing = path;
+      const std::size_t separator = path.find_last_of("\\/");
+      if (separator == std::string::npos || separator == 0) break;
+      path.resize(separator);
+    }
+    return missing;
+  }
+
   Status PrepareOutputFolder() {
+    createdFolder_ = FirstMissingFolder();
     // Whatever of an earlier folder cannot be deleted (a file held open elsewhere) stays.
     if (options_.clearFolder && (fs_.FolderExists(output_) || fs_.IsLink(output_))) {
       DeleteTree(fs_, output_);
@@ -113,8 +137,17 @@ class Unpacker {
     return Status::Ok();
   }
 
+  Status WriteEntriesUntilStopped() {
+    try {
+      return WriteEntries();
+    } catch (const OperationInterrupted&) {
+      return Interrupted();
+    }
+  }
+
   Status WriteEntries() {
     for (const IndexedEntry& item : index_.entries) {
+      if (observer_.StopRequested()) return Interrupted();
       const bool selected = !options_.select || options_.select(item.entry);
       Status status = UnpackEntry(item.entry, selected);
       if (!status) {
@@ -131,6 +164,7 @@ class Unpacker {
   Status UnpackEntry(const PboEntry& entry, bool selected) {
     const std::int64_t base = done_;
     auto onGroup = [&](std::int32_t produced) {
+      stop_.AfterGroup();
       if (!selected) return;
       done_ = base + produced;
       if (done_ > 0 && done_ % 1000 == 0) {
@@ -205,6 +239,8 @@ class Unpacker {
   const UnpackOptions& options_;
   OperationObserver& observer_;
   std::string output_;
+  std::string createdFolder_;  // what PrepareOutputFolder created; empty: nothing
+  StopCheck stop_{observer_};
   std::int32_t bias_ = 0;
   std::unique_ptr<FileView> archive_;
   ArchiveIndex index_;

@@ -179,6 +179,7 @@ TEST_F(ToolPipelineTest, HandsBlocksOnInOrderAndStopsAtTheFirstFailure) {
   }
   PosixFileSystem posix;
   auto noProgress = [](std::uint64_t, std::string_view) {};
+  auto noStop = [] { return false; };
   for (const unsigned threads : {1u, 3u}) {
     tool::ParallelCompressor compressor(threads);
     std::vector<std::size_t> order;
@@ -191,7 +192,7 @@ TEST_F(ToolPipelineTest, HandsBlocksOnInOrderAndStopsAtTheFirstFailure) {
       order.push_back(index);
       return Status::Ok();
     };
-    ASSERT_TRUE(compressor.Run(posix, jobs, consume, noProgress));
+    ASSERT_TRUE(compressor.Run(posix, jobs, consume, noProgress, noStop));
     ASSERT_EQ(order.size(), jobs.size());
     for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], i);
 
@@ -204,7 +205,7 @@ TEST_F(ToolPipelineTest, HandsBlocksOnInOrderAndStopsAtTheFirstFailure) {
         broken[9].size += 1;
       }
       order.clear();
-      const Status failure = compressor.Run(posix, broken, consume, noProgress);
+      const Status failure = compressor.Run(posix, broken, consume, noProgress, noStop);
       EXPECT_EQ(order.size(), 9u) << "threads " << threads;
       EXPECT_EQ(failure.path, broken[9].path);
       EXPECT_EQ(failure.code,
@@ -220,7 +221,7 @@ class ChangingCompressor final : public BlockCompressor {
   explicit ChangingCompressor(Change change) : change_(change) {}
 
   Status Run(FileSystem& fs, const std::vector<BlockJob>& jobs, BlockConsumer consume,
-             BlockProgress progress) override {
+             BlockProgress progress, BlockStopQuery stopRequested) override {
     // The packer's paths separate folders with '\', which the platform reads as '/'.
     std::string path = jobs.back().path;
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -232,7 +233,7 @@ class ChangingCompressor final : public BlockCompressor {
       content.pop_back();
     }
     WriteBytes(last, content);
-    return inner_.Run(fs, jobs, consume, progress);
+    return inner_.Run(fs, jobs, consume, progress, stopRequested);
   }
 
  private:
@@ -267,6 +268,40 @@ TEST_F(ToolPipelineTest, AFileThatChangesItsLengthFailsThePackAndLosesNothing) {
   options.compressor = &compressor;
   EXPECT_TRUE(PackFolder(posix, source.string(), {}, options, quiet));
   EXPECT_TRUE(ReadBytes(dir() / "out.pbo.bak") == BytesOf("previous archive"));
+}
+
+// A stop asked for while blocks are compressed: the run ends with kInterrupted having
+// handed on no block after the stop, and returns at all only once its threads are joined
+// (a thread left running would end the process when the run's objects go).
+TEST_F(ToolPipelineTest, AStopEndsTheRunWithItsThreadsJoined) {
+  std::vector<BlockJob> jobs;
+  for (int i = 0; i < 6; ++i) {
+    const fs::path path = dir() / ("f" + std::to_string(i));
+    Bytes content(std::size_t{1} << 20);
+    for (std::size_t at = 0; at < content.size(); ++at) {
+      content[at] = static_cast<std::uint8_t>('a' + (at * 2654435761u >> 13) % 7);
+    }
+    WriteBytes(path, content);
+    jobs.push_back({path.string(), "f", content.size(), i != 2});
+  }
+  PosixFileSystem posix;
+  auto noProgress = [](std::uint64_t, std::string_view) {};
+  for (const unsigned threads : {1u, 3u}) {
+    tool::ParallelCompressor compressor(threads);
+    for (std::size_t stopAt = 1; stopAt <= jobs.size(); ++stopAt) {
+      std::size_t asked = 0;
+      std::size_t consumed = 0;
+      auto stopRequested = [&] { return ++asked >= stopAt; };
+      auto consume = [&](std::size_t, const std::uint8_t*, std::size_t) {
+        ++consumed;
+        return Status::Ok();
+      };
+      const Status status = compressor.Run(posix, jobs, consume, noProgress, stopRequested);
+      EXPECT_EQ(status.code, StatusCode::kInterrupted) << threads << " threads, " << stopAt;
+      // Each block is preceded by at least one question.
+      EXPECT_LT(consumed, stopAt) << threads << " threads";
+    }
+  }
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <limits>
+#include <memory>
+#include <new>
 #include <system_error>
 
 #include "core/names.hpp"
@@ -21,9 +25,6 @@ namespace {
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
 // Seconds from 1601-01-01 (file times) to 1970-01-01 (Unix time).
 constexpr std::int64_t kUnixEpochInFileTime = 11'644'473'600;
-
-// Files from this length on are mapped rather than read.
-constexpr off_t kSmallestMappedFile = off_t{1} << 20;
 
 IoResult LastError() {
   return IoResult::Failed(std::generic_category().message(errno));
@@ -121,23 +122,58 @@ class PosixOutputFile final : public OutputFile {
   std::uint64_t end_ = 0;
 };
 
-// A file mapped read-only; the mapping keeps its own reference to the file.
-class MappedView final : public FileView {
+// A whole file read into memory of its own: never the file's pages mapped, so a file that
+// another program shortens meanwhile cannot take bytes away from under the reader. Large
+// files go into anonymous memory asked for in huge pages: filling 200 MB of small pages
+// costs a fault for every 4 KiB (measured: twice the system time of the read itself).
+class ReadView final : public FileView {
  public:
-  MappedView(void* view, std::size_t size) noexcept : view_(view), size_(size) {}
-  ~MappedView() override {
-    if (view_ != nullptr) ::munmap(view_, size_);
+  ReadView() = default;
+  ~ReadView() override {
+    if (mapped_) {
+      ::munmap(data_, size_);
+    } else {
+      delete[] data_;
+    }
   }
-  MappedView(const MappedView&) = delete;
-  MappedView& operator=(const MappedView&) = delete;
+  ReadView(const ReadView&) = delete;
+  ReadView& operator=(const ReadView&) = delete;
+
+  // Room for `size` bytes, not zero-filled (every byte of it is read); false when there
+  // is no memory for it.
+  bool Allocate(std::size_t size) {
+    if (size >= kLargeView) {
+      void* memory =
+          ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (memory == MAP_FAILED) return false;
+#if defined(MADV_HUGEPAGE)
+      (void)::madvise(memory, size, MADV_HUGEPAGE);
+#endif
+      data_ = static_cast<std::uint8_t*>(memory);
+      mapped_ = true;
+    } else {
+      data_ = new (std::nothrow) std::uint8_t[size];
+      if (data_ == nullptr) return false;
+    }
+    size_ = size;
+    return true;
+  }
+
   const std::uint8_t* data() const noexcept override {
-    return static_cast<const std::uint8_t*>(view_);
+    return data_;
   }
-  std::size_t size() const noexcept override { return size_; }
+  std::size_t size() const noexcept override {
+    return size_;
+  }
+  std::uint8_t* buffer() noexcept {
+    return data_;
+  }
 
  private:
-  void* view_;
-  std::size_t size_;
+  static constexpr std::size_t kLargeView = std::size_t{2} << 20;
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool mapped_ = false;
 };
 
 FileTime FileTimeOf(const struct stat& info) noexcept {
@@ -232,18 +268,35 @@ IoResult PosixFileSystem::ViewFile(const std::string& path, std::unique_ptr<File
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return LastError();
   if (S_ISDIR(info.st_mode)) return IoResult::Failed(std::generic_category().message(EISDIR));
-  // Pipes and devices have no length to map, and a small file is read faster than its
-  // mapping is set up, faulted in and torn down (measured: packing 337 files of 150 KB
-  // on average stored took twice as long mapped): both are read whole instead.
-  if (!S_ISREG(info.st_mode) || info.st_size < kSmallestMappedFile) {
-    return FileSystem::ViewFile(path, view);
+  // Pipes and devices have no length to go by: they are read to their end.
+  if (!S_ISREG(info.st_mode)) return FileSystem::ViewFile(path, view);
+  // Read, never mapped: a mapped file that another program shortens kills the process with
+  // SIGBUS at the first byte past its new end, where a read only comes back short.
+  if (static_cast<std::uintmax_t>(info.st_size) > std::numeric_limits<std::size_t>::max()) {
+    return IoResult::Failed(std::generic_category().message(EFBIG));
   }
   const auto size = static_cast<std::size_t>(info.st_size);
-  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
-  if (mapped == MAP_FAILED) return LastError();
-  // Archives and source files are read front to back.
-  (void)::madvise(mapped, size, MADV_SEQUENTIAL);
-  view = std::make_unique<MappedView>(mapped, size);
+  auto read = std::make_unique<ReadView>();
+  if (!read->Allocate(size)) return IoResult::Failed(std::generic_category().message(ENOMEM));
+  std::size_t length = 0;
+  while (length < size) {
+    const ssize_t got = ::read(fd.get(), read->buffer() + length, size - length);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (got == 0) return IoResult::Failed("the file became shorter while it was being read");
+    length += static_cast<std::size_t>(got);
+  }
+  // The view is the whole file as it was: one that grew meanwhile is no such snapshot.
+  std::uint8_t probe = 0;
+  ssize_t more = 0;
+  do {
+    more = ::read(fd.get(), &probe, 1);
+  } while (more < 0 && errno == EINTR);
+  if (more < 0) return LastError();
+  if (more > 0) return IoResult::Failed("the file grew while it was being read");
+  view = std::move(read);
   return IoResult::Ok();
 }
 

@@ -14,7 +14,8 @@ class PosixFileSystem final : public FileSystem {
   bool FolderExists(const std::string& path) override;
   bool IsLink(const std::string& path) override;
   IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& content) override;
-  // Maps regular files into memory.
+  // Reads a regular file whole (never maps it: see the implementation); a file whose
+  // length changes while it is read is a failure, not a torn view.
   IoResult ViewFile(const std::string& path, std::unique_ptr<FileView>& view) override;
   IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
                           std::size_t size) override;
