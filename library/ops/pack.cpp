@@ -1,7 +1,8 @@
-// Packing: the plan (checks, walk, header), the archive opened under the backup rule, the
+// Packing: the plan (checks, walk, header), the archive opened under a temporary name, the
 // header, each entry's block (a stored entry's file unchanged, a compressed entry's
 // stream and checksum, its real length patched into its record once written), the
-// trailer when asked for, and the commit that makes the new archive final.
+// trailer when asked for, the caller's check when asked for, and the commit that puts the
+// new archive in place (the previous one becoming the backup).
 
 #include <vector>
 
@@ -104,7 +105,7 @@ Status PackFolder(FileSystem& fs, const std::string& source, const std::string& 
     PackPlan plan;
     Status status = PlanPack(fs, source, destination, options, observer, plan);
     if (!status) return status;
-    ArchiveWriter writer(fs, plan.outputPath);
+    ArchiveWriter writer(fs, plan.outputPath, options.maxPathLength);
     if (status = writer.Open(); !status) return status;
     if (status = writer.Append(plan.header.data(), plan.header.size()); !status) return status;
     status = options.compressor != nullptr
@@ -113,6 +114,11 @@ Status PackFolder(FileSystem& fs, const std::string& source, const std::string& 
     if (!status) return status;
     if (options.sha1Trailer) {
       if (status = writer.AppendSha1Trailer(); !status) return status;
+    }
+    if (options.checkBeforeCommit) {
+      if (status = writer.Finish(); !status) return status;
+      // A failed check leaves the writer uncommitted: its destructor rolls back.
+      if (status = options.checkBeforeCommit(writer.temporaryPath()); !status) return status;
     }
     return writer.Commit();
   });
