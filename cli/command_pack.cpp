@@ -18,6 +18,7 @@
 #include "stop_signal.hpp"
 #include "system_file_system.hpp"
 #include "tool_observer.hpp"
+#include "written_check.hpp"
 
 namespace pbo::tool {
 
@@ -99,6 +100,10 @@ int RunPack(const PackOptions& options) {
   }
   if (!options.prefix.empty()) pack.properties.emplace_back("prefix", options.prefix);
   pack.sha1Trailer = options.sha1;
+  // The archive it replaces goes to ".bak" only once the new one reads back whole.
+  pack.checkBeforeCommit = [&](const std::string& temporary) {
+    return CheckWrittenArchive(*fs, temporary, output);
+  };
   ParallelCompressor compressor(ThreadCount(options.jobs));
   pack.compressor = &compressor;
   ProgressBar bar(options.store ? "pack" : "compress", 0,

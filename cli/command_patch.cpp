@@ -1,7 +1,8 @@
 // `pbo patch`: what the patch runner does, without its windows. The archive is unpacked
 // into a temporary folder, the patch folder's files are laid over the tree, and the tree is
 // packed into the archive's place, the previous archive kept with ".bak". The archive is
-// touched only once the whole tree is ready, and a failed pack puts it back. Each entry
+// touched only once the repacked one is complete and reads back whole; until then it is
+// written under a temporary name, and a failure removes only that. Each entry
 // keeps its packing method (some engines refuse compressed scripts, so a stored entry
 // stays stored); new files are compressed. Header properties and a SHA-1 trailer of a
 // later archive are kept.
@@ -23,6 +24,7 @@
 #include "system_file_system.hpp"
 #include "temp_folder.hpp"
 #include "tool_observer.hpp"
+#include "written_check.hpp"
 
 namespace pbo::tool {
 
@@ -149,6 +151,10 @@ int RunPatch(const PatchOptions& options) {
   pack.properties = properties;
   pack.productEntry = productEntry;
   pack.sha1Trailer = sha1Trailer;
+  // The archive is replaced only once the repacked one reads back whole.
+  pack.checkBeforeCommit = [&](const std::string& temporary) {
+    return CheckWrittenArchive(*fs, temporary, options.archive);
+  };
   ParallelCompressor compressor(ThreadCount(options.jobs));
   pack.compressor = &compressor;
   ProgressBar bar("compress", 0, !options.quiet && StandardErrorIsTerminal());

@@ -104,6 +104,11 @@ std::string Describe(const Status& status) {
       return WithReason("cannot create the archive", status);
     case StatusCode::kCannotMoveBackup:
       return "cannot move the older backup aside";
+    case StatusCode::kArchiveBusy:
+      return "another program is writing this archive; nothing was changed (try again when it "
+             "has finished)";
+    case StatusCode::kWrittenArchiveBad:
+      return WithReason("the new archive reads back damaged and was not kept", status);
     case StatusCode::kArchiveTooLarge:
       return "an archive holds at most 2 GiB; this one would grow larger";
     case StatusCode::kCannotWriteFile:

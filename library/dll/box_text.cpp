@@ -63,6 +63,10 @@ std::string BoxText(const Status& status) {
       return FailureText("File changed its length while it was being packed", status);
     case StatusCode::kCannotMoveBackup:
       return FailureText("Cannot move the older backup aside", status);
+    case StatusCode::kArchiveBusy:
+      return FailureText("Another program is writing this archive", status);
+    case StatusCode::kWrittenArchiveBad:
+      return FailureText("The new archive reads back damaged and was not kept", status, true);
     case StatusCode::kArchiveTooLarge:
       return FailureText("An archive holds at most 2 GiB; it would grow larger", status);
     case StatusCode::kCannotWriteFile:

@@ -1,9 +1,11 @@
 #include "archive_writer.hpp"
 
 #include <algorithm>
+#include <random>
 #include <utility>
 #include <vector>
 
+#include "archive_side_files.hpp"
 #include "core/archive_index.hpp"
 #include "core/bytes.hpp"
 #include "core/sha1.hpp"
@@ -12,15 +14,35 @@ namespace pbo {
 
 namespace {
 
-// How many temporary names are tried for an older backup before giving up.
+// How many temporary names are tried before giving up: each is taken only when free, so
+// more than one is needed only when files of those names are already there.
 constexpr int kTemporaryNameAttempts = 100;
 // The archive is read back for its digest in pieces of this size.
 constexpr std::size_t kReadBackChunk = std::size_t{1} << 20;
 
+std::uint32_t RandomToken() {
+  try {
+    std::random_device device;
+    return device();
+  } catch (...) {
+    // No random source: the names are still taken only when free, one after the other.
+    return 0;
+  }
+}
+
+bool NameTaken(FileSystem& fs, const std::string& path) {
+  return fs.FileExists(path) || fs.FolderExists(path) || fs.IsLink(path);
+}
+
 }  // namespace
 
-ArchiveWriter::ArchiveWriter(FileSystem& fs, std::string path)
-    : fs_(fs), path_(std::move(path)), backupPath_(path_ + ".bak") {}
+ArchiveWriter::ArchiveWriter(FileSystem& fs, std::string path, std::size_t maxPathLength,
+                             TokenSource tokens)
+    : fs_(fs),
+      path_(std::move(path)),
+      backupPath_(BackupPathOf(path_)),
+      maxPathLength_(maxPathLength),
+      tokens_(std::move(tokens)) {}
 
 ArchiveWriter::~ArchiveWriter() {
   if (!finished_) RollBack();
@@ -31,38 +53,55 @@ Status ArchiveWriter::Fail(Status status) {
   return status;
 }
 
-bool ArchiveWriter::MoveAside(const std::string& from, std::string& to) {
+std::uint32_t ArchiveWriter::NextToken() {
+  if (tokens_) return tokens_();
+  // One draw from the system, then its successors: a name that is taken is passed over.
+  const std::uint32_t token = RandomToken();
+  tokens_ = [next = token]() mutable { return ++next; };
+  return token;
+}
+
+IoResult ArchiveWriter::MoveAside(const std::string& from, std::string& to) {
+  IoResult last = IoResult::Failed("no free temporary name");
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    std::string candidate = from + ".old" + (attempt == 0 ? "" : std::to_string(attempt));
-    if (fs_.FileExists(candidate) || fs_.FolderExists(candidate)) continue;
-    if (fs_.RenameFile(from, candidate)) {
+    std::string candidate = TemporaryPathOf(path_, NextToken(), maxPathLength_);
+    // The rename never replaces a file: a name taken meanwhile makes it fail.
+    last = fs_.RenameFile(from, candidate);
+    if (last) {
       to = std::move(candidate);
-      return true;
+      return last;
     }
+    if (!NameTaken(fs_, candidate)) return last;
   }
-  return false;
+  return last;
 }
 
 Status ArchiveWriter::Open() {
-  if (fs_.FileExists(path_)) {
-    if (fs_.FileExists(backupPath_) && !MoveAside(backupPath_, olderBackupPath_)) {
-      return Fail(Status::Failed(StatusCode::kCannotMoveBackup, backupPath_));
-    }
-    // A previous archive that cannot be renamed is almost always held open by another
-    // program, which would make creating the new archive fail too; writing over it
-    // without its backup would lose it. Either way the archive cannot be created.
-    if (!fs_.RenameFile(path_, backupPath_)) {
-      return Fail(Status::Failed(StatusCode::kCannotCreateArchive, path_));
-    }
-    previousMoved_ = true;
+  const std::string lockPath = LockPathOf(path_, maxPathLength_);
+  if (lockPath.empty() || TemporaryPathOf(path_, 0, maxPathLength_).empty()) {
+    return Fail(Status::Failed(StatusCode::kPathTooLong, path_));
   }
-  const IoResult created = fs_.CreateOutputFile(path_, file_);
-  if (!created) {
+  bool heldElsewhere = false;
+  const IoResult locked = fs_.LockFile(lockPath, lock_, heldElsewhere);
+  if (!locked) {
+    return Fail(
+        Status::Failed(heldElsewhere ? StatusCode::kArchiveBusy : StatusCode::kCannotCreateArchive,
+                       path_, locked.reason));
+  }
+  IoResult created = IoResult::Failed("no free temporary name");
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    std::string candidate = TemporaryPathOf(path_, NextToken(), maxPathLength_);
+    created = fs_.CreateNewOutputFile(candidate, file_);
+    if (created) {
+      temporaryPath_ = std::move(candidate);
+      return Status::Ok();
+    }
     file_.reset();
-    return Fail(Status::Failed(StatusCode::kCannotCreateArchive, path_, created.reason));
+    // A name already in use (a leftover of a killed run, or anybody's file) is passed
+    // over and left alone; any other failure is the folder's and ends the attempt.
+    if (!NameTaken(fs_, candidate)) break;
   }
-  created_ = true;
-  return Status::Ok();
+  return Fail(Status::Failed(StatusCode::kCannotCreateArchive, path_, created.reason));
 }
 
 Status ArchiveWriter::Append(const std::uint8_t* data, std::size_t size) {
@@ -103,14 +142,38 @@ Status ArchiveWriter::AppendSha1Trailer() {
   return Append(trailer, sizeof trailer);
 }
 
-Status ArchiveWriter::Commit() {
+Status ArchiveWriter::Finish() {
+  if (!file_) return Status::Ok();
   const IoResult closed = file_->Close();
   file_.reset();
   if (!closed) return Fail(Status::Failed(StatusCode::kCannotWriteFile, path_, closed.reason));
+  return Status::Ok();
+}
+
+Status ArchiveWriter::Commit() {
+  if (Status finished = Finish(); !finished) return finished;
+  if (fs_.FileExists(path_)) {
+    if (fs_.FileExists(backupPath_)) {
+      const IoResult moved = MoveAside(backupPath_, olderBackupPath_);
+      if (!moved) {
+        return Fail(Status::Failed(StatusCode::kCannotMoveBackup, backupPath_, moved.reason));
+      }
+    }
+    // A previous archive that cannot be renamed is almost always held open by another
+    // program; the new archive cannot take its place.
+    const IoResult backedUp = fs_.RenameFile(path_, backupPath_);
+    if (!backedUp) {
+      return Fail(Status::Failed(StatusCode::kCannotCreateArchive, path_, backedUp.reason));
+    }
+    previousMoved_ = true;
+  }
+  const IoResult placed = fs_.RenameFile(temporaryPath_, path_);
+  if (!placed) return Fail(Status::Failed(StatusCode::kCannotCreateArchive, path_, placed.reason));
   finished_ = true;
-  // The new archive is complete: the older backup is no longer needed. Should it refuse
+  // The new archive is in place: the older backup is no longer needed. Should it refuse
   // to go, it stays under its temporary name rather than being lost.
   if (!olderBackupPath_.empty()) (void)fs_.RemoveFile(olderBackupPath_);
+  lock_.reset();
   return Status::Ok();
 }
 
@@ -118,9 +181,10 @@ void ArchiveWriter::RollBack() noexcept {
   if (finished_) return;
   finished_ = true;  // roll back once
   file_.reset();
-  if (created_) (void)fs_.RemoveFile(path_);
+  if (!temporaryPath_.empty()) (void)fs_.RemoveFile(temporaryPath_);
   if (previousMoved_) (void)fs_.RenameFile(backupPath_, path_);
   if (!olderBackupPath_.empty()) (void)fs_.RenameFile(olderBackupPath_, backupPath_);
+  lock_.reset();
 }
 
 }  // namespace pbo

@@ -1,15 +1,24 @@
 #pragma once
-// Writing an archive so that a failed pack loses nothing. Open moves a previous archive
-// to its ".bak" name (and an older ".bak" aside to a temporary name) and creates the new
-// file; Commit closes it and only then deletes the older backup. Any failure in between,
-// or destruction without Commit, removes the partial archive and puts both previous files
-// back under their names.
+// Writing an archive so that a failed pack loses nothing and two writers never destroy
+// each other's work.
+//
+// Open takes the archive's lock file (a second writer is refused at once, kArchiveBusy)
+// and creates the new archive under a temporary name of its own beside it, created as a
+// new file so it is never another program's. Nothing else on disk changes until Commit:
+// it closes the new archive, moves an older ".bak" aside to a temporary name, the previous
+// archive to ".bak", the new archive to the archive's name, and only then deletes the
+// older backup. A step that fails undoes the ones before it. Any failure, or destruction
+// without Commit, removes the temporary file and nothing else: every rename is to a name
+// that is free (it never replaces a file), and only files this writer created or moved are
+// removed or moved back.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "paths.hpp"
 #include "platform/platform.hpp"
 #include "status.hpp"
 
@@ -20,12 +29,17 @@ inline constexpr std::uint64_t kMaxArchiveBytes = 0x7FFFFFFF;
 
 class ArchiveWriter {
  public:
-  ArchiveWriter(FileSystem& fs, std::string path);
+  // Where the temporary names' tokens come from; by default the system's random source.
+  using TokenSource = std::function<std::uint32_t()>;
+
+  ArchiveWriter(FileSystem& fs, std::string path, std::size_t maxPathLength = kMaxPathLength,
+                TokenSource tokens = {});
   ~ArchiveWriter();
   ArchiveWriter(const ArchiveWriter&) = delete;
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
-  // Each returns what failed and rolls back on failure.
+  // Each returns what failed and rolls back on failure. Statuses name the archive, never
+  // the temporary file.
   Status Open();
   Status Append(const std::uint8_t* data, std::size_t size);
   // Overwrites a 32-bit little-endian field already written.
@@ -33,22 +47,32 @@ class ArchiveWriter {
   // Appends the trailer of later archives: a zero byte and the SHA-1 of every byte
   // written before it, read back from the file.
   Status AppendSha1Trailer();
+  // Closes the new archive, complete, still under its temporary name (to be checked
+  // there). Commit does it when it was not done.
+  Status Finish();
   Status Commit();
 
   std::uint64_t length() const noexcept { return length_; }
+  // The new archive until Commit; empty before Open.
+  const std::string& temporaryPath() const noexcept { return temporaryPath_; }
 
  private:
   Status Fail(Status status);
-  bool MoveAside(const std::string& from, std::string& to);
+  // Renames `from` to a free temporary name, set into `to`.
+  IoResult MoveAside(const std::string& from, std::string& to);
+  std::uint32_t NextToken();
   void RollBack() noexcept;
 
   FileSystem& fs_;
   std::string path_;
   std::string backupPath_;
+  std::size_t maxPathLength_;
+  TokenSource tokens_;
+  std::unique_ptr<FileLock> lock_;
+  std::string temporaryPath_;    // the new archive; set once this writer created it
   std::string olderBackupPath_;  // where an older backup waits; empty when there is none
-  bool previousMoved_ = false;
-  bool created_ = false;
-  bool finished_ = false;  // committed or rolled back
+  bool previousMoved_ = false;   // the previous archive is under the backup's name
+  bool finished_ = false;        // committed or rolled back
   std::unique_ptr<OutputFile> file_;
   std::uint64_t length_ = 0;
 };

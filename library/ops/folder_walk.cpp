@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "archive_side_files.hpp"
 #include "core/names.hpp"
 #include "paths.hpp"
 
 namespace pbo {
 
 namespace {
-
-bool SameSeparators(char a, char b) noexcept {
-  return a == b || (IsSeparator(a) && IsSeparator(b));
-}
 
 class Walk {
  public:
@@ -48,16 +45,11 @@ class Walk {
   }
 
  private:
-  // The archive being replaced and its backups, met when the destination lies inside the
-  // source: they are the pack's own files, not content. Either separator may appear.
+  // The archive being replaced, its backups, its lock and temporary files (of this pack,
+  // or left by a killed one), met when the destination lies inside the source: they are
+  // the pack's own files, not content.
   bool IsOwnOutput(const std::string& path) const {
-    const std::string& output = options_.ownOutput;
-    if (output.empty() || path.size() < output.size() ||
-        !std::equal(output.begin(), output.end(), path.begin(), SameSeparators)) {
-      return false;
-    }
-    const std::string_view rest = std::string_view(path).substr(output.size());
-    return rest.empty() || rest == ".bak" || rest.starts_with(".bak.old");
+    return !options_.ownOutput.empty() && IsArchiveOrSideFile(options_.ownOutput, path);
   }
 
   FileSystem& fs_;

@@ -24,8 +24,8 @@ struct WalkOptions {
   std::function<bool(std::string_view name, bool isFolder)> exclude;
   // Each folder's items in the order of ListedBefore instead of the system's.
   bool sortItems = false;
-  // A file to leave out together with its ".bak" and ".bak.old*" names: the archive a
-  // pack writes inside the folder it packs.
+  // A file to leave out together with its backup, lock and temporary files (see
+  // archive_side_files.hpp): the archive a pack writes inside the folder it packs.
   std::string ownOutput;
 };
 

@@ -80,6 +80,10 @@ struct PackOptions {
   // A product entry to write before the records, byte for byte (kProductEntrySize bytes;
   // none when empty), as the archive being replaced had it. Not with `properties`.
   std::vector<std::uint8_t> productEntry;
+  // Called with the new archive's temporary path once it is complete and closed, before it
+  // takes the archive's place; a failed status rolls the pack back and is returned. For a
+  // caller that reads the archive back to check it (the library's own packers do not).
+  std::function<Status(const std::string& temporaryArchive)> checkBeforeCommit;
   // Compresses the blocks; null: each on the calling thread, in turn.
   BlockCompressor* compressor = nullptr;
   std::size_t maxPathLength = kMaxPathLength;
@@ -88,6 +92,9 @@ struct PackOptions {
 // Packs every file below the folder `source` into an archive. An archive already there is
 // kept under its name with ".bak" appended; a failed pack, or one the observer stops
 // (kInterrupted), puts everything back as it was.
+// The new archive is written under a temporary name beside it and takes its place only
+// when complete; while it is written a lock file keeps other writers of the same archive
+// out (they fail at once with kArchiveBusy). See archive_writer.hpp.
 //
 // The walk lists every file below the source, hidden, system and read-only ones too, a
 // sub-folder's files at the sub-folder's place. A linked folder is not walked into (it may

@@ -1,7 +1,8 @@
-// Packing: the plan (checks, walk, header), the archive opened under the backup rule, the
+// Packing: the plan (checks, walk, header), the archive opened under a temporary name, the
 // header, each entry's block (a stored entry's file unchanged, a compressed entry's
 // stream and checksum, its real length patched into its record once written), the
-// trailer when asked for, and the commit that makes the new archive final.
+// trailer when asked for, the caller's check when asked for, and the commit that puts the
+// new archive in place (the previous one becoming the backup).
 
 #include <vector>
 
@@ -114,7 +115,7 @@ Status PackFolder(FileSystem& fs, const std::string& source, const std::string& 
     if (!status) return status;
     // A stop asked for during the walk leaves the previous archive untouched.
     if (observer.StopRequested()) return Interrupted(plan);
-    ArchiveWriter writer(fs, plan.outputPath);
+    ArchiveWriter writer(fs, plan.outputPath, options.maxPathLength);
     if (status = writer.Open(); !status) return status;
     if (status = writer.Append(plan.header.data(), plan.header.size()); !status) return status;
     status = options.compressor != nullptr
@@ -123,6 +124,11 @@ Status PackFolder(FileSystem& fs, const std::string& source, const std::string& 
     if (!status) return status;
     if (options.sha1Trailer) {
       if (status = writer.AppendSha1Trailer(); !status) return status;
+    }
+    if (options.checkBeforeCommit) {
+      if (status = writer.Finish(); !status) return status;
+      // A failed check leaves the writer uncommitted: its destructor rolls back.
+      if (status = options.checkBeforeCommit(writer.temporaryPath()); !status) return status;
     }
     // The last moment a stop can still put everything back: the writer's destructor rolls
     // back. Once committed the new archive stands.

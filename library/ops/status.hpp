@@ -32,6 +32,8 @@ enum class StatusCode {
   kFileChangedLength,    // a file's length changed while it was being packed
   kCannotCreateArchive,  // the archive cannot be created, or the previous one not moved
   kCannotMoveBackup,     // an older backup cannot be moved aside
+  kArchiveBusy,          // another program is writing the same archive; nothing was changed
+  kWrittenArchiveBad,    // reason: what reading the new archive back found; it was not kept
   kArchiveTooLarge,      // the archive would grow past 2 GiB
   kCannotWriteFile,      // reason: the system's
   kCannotCreateFolder,   // reason: the system's

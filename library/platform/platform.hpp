@@ -99,6 +99,13 @@ class LoadedFile final : public FileView {
   std::vector<std::uint8_t> bytes_;
 };
 
+// A lock on a name, held by one program at a time for as long as the object lives. The
+// system lets go of it when its program ends, however it ends.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
 // Calls that change nothing (the queries, ReadWholeFile, ViewFile) may come from several
 // threads at once; all others come from one thread at a time.
 class FileSystem {
@@ -122,6 +129,17 @@ class FileSystem {
   // Creates or replaces a file, open for reading and writing; others may read and write.
   // On success `file` holds it; on failure `file` is null.
   virtual IoResult CreateOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) = 0;
+  // As CreateOutputFile, but only as a new file: when anything already exists under
+  // `path` (a file, a folder, a link, even a dangling one) it fails and leaves it alone,
+  // so the file is never another program's.
+  virtual IoResult CreateNewOutputFile(const std::string& path,
+                                       std::unique_ptr<OutputFile>& file) = 0;
+  // Takes the lock file `path` (created when missing) for this program alone, until `lock`
+  // is released; releasing it removes the file. A lock file that nobody holds (left by a
+  // program that was killed) is taken over. When another program holds it the call fails
+  // at once, without waiting, and sets `heldElsewhere`.
+  virtual IoResult LockFile(const std::string& path, std::unique_ptr<FileLock>& lock,
+                            bool& heldElsewhere) = 0;
 
   // Creates a folder with every missing parent. Succeeds when the folder exists afterwards.
   virtual IoResult MakeFolders(const std::string& path) = 0;

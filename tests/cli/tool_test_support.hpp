@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,30 @@ struct ToolRun {
   std::string err;
 };
 
+// The built tool running in the background, as another program beside the test would:
+// started inside `dir` with the temporary folder `tmp`, its output kept apart per name.
+class ToolProcess {
+ public:
+  ToolProcess(const fs::path& dir, const fs::path& tmp, const std::vector<std::string>& args,
+              const std::string& name);
+  ~ToolProcess();  // kills and reaps a process still running
+  ToolProcess(const ToolProcess&) = delete;
+  ToolProcess& operator=(const ToolProcess&) = delete;
+
+  // Waits for the end; exitCode -1 when a signal ended it.
+  ToolRun Wait();
+  void Kill();  // SIGKILL, no chance to clean up
+
+ private:
+  int pid_ = -1;
+  fs::path out_;
+  fs::path err_;
+};
+
+// Polls `done` until it is true or a generous limit passes (no timing is asserted; the
+// limit only keeps a broken run from hanging). True when `done` became true.
+bool WaitUntil(const std::function<bool()>& done);
+
 // A test with its own empty folder, removed afterwards.
 class ToolTest : public ::testing::Test {
  protected:
@@ -34,6 +59,9 @@ class ToolTest : public ::testing::Test {
   // Runs the built tool with `args` (each passed as one argument) inside dir(), with the
   // temporary folder pointed at tmp() so leftovers can be seen.
   ToolRun Run(const std::vector<std::string>& args) const;
+  // Starts the tool in the background, likewise.
+  std::unique_ptr<ToolProcess> Start(const std::vector<std::string>& args,
+                                     const std::string& name) const;
 
   const fs::path& dir() const { return dir_; }
   fs::path tmp() const { return dir_ / "tmp"; }

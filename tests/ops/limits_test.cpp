@@ -145,12 +145,21 @@ class DiscardingFileSystem final : public FileSystem {
     file = std::make_unique<Discarding>();
     return IoResult::Ok();
   }
+  IoResult CreateNewOutputFile(const std::string& path,
+                               std::unique_ptr<OutputFile>& file) override {
+    return CreateOutputFile(path, file);
+  }
+  IoResult LockFile(const std::string&, std::unique_ptr<FileLock>& lock, bool&) override {
+    lock = std::make_unique<FileLock>();
+    return IoResult::Ok();
+  }
   IoResult MakeFolders(const std::string&) override { return No(); }
   IoResult ListFolder(const std::string&, std::vector<FolderItem>&) override { return No(); }
   IoResult RemoveFile(const std::string&) override { return IoResult::Ok(); }
   IoResult RemoveEmptyFolder(const std::string&) override { return No(); }
   IoResult RemoveLink(const std::string&) override { return No(); }
-  IoResult RenameFile(const std::string&, const std::string&) override { return No(); }
+  // The finished archive takes its name.
+  IoResult RenameFile(const std::string&, const std::string&) override { return IoResult::Ok(); }
   IoResult SetLastWriteTime(const std::string&, FileTime) override { return No(); }
   std::int32_t TimeZoneBiasMinutes() override { return 0; }
   bool UtcToLocal(FileTime, LocalTime&) override { return false; }

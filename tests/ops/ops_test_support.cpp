@@ -240,6 +240,25 @@ IoResult FaultyFileSystem::CreateOutputFile(const std::string& path,
   return created;
 }
 
+IoResult FaultyFileSystem::CreateNewOutputFile(const std::string& path,
+                                               std::unique_ptr<OutputFile>& file) {
+  changed.push_back(path);
+  if (Matches(refuseCreate, path)) return Injected();
+  std::unique_ptr<OutputFile> inner;
+  const IoResult created = posix_.CreateNewOutputFile(path, inner);
+  if (created) file = std::make_unique<CountingOutputFile>(*this, std::move(inner));
+  return created;
+}
+
+IoResult FaultyFileSystem::LockFile(const std::string& path, std::unique_ptr<FileLock>& lock,
+                                    bool& heldElsewhere) {
+  if (lockHeldElsewhere) {
+    heldElsewhere = true;
+    return IoResult::Failed("held by another program");
+  }
+  return posix_.LockFile(path, lock, heldElsewhere);
+}
+
 IoResult FaultyFileSystem::MakeFolders(const std::string& path) {
   changed.push_back(path);
   if (Matches(refuseCreate, path)) return Injected();
@@ -264,7 +283,8 @@ IoResult FaultyFileSystem::RemoveLink(const std::string& path) {
 IoResult FaultyFileSystem::RenameFile(const std::string& from, const std::string& to) {
   changed.push_back(from);
   changed.push_back(to);
-  if (Matches(refuseRenameFrom, from)) return Injected();
+  ++renames_;
+  if (Matches(refuseRenameFrom, from) || failRenameNumber == renames_) return Injected();
   return posix_.RenameFile(from, to);
 }
 

@@ -91,10 +91,15 @@ class FaultyFileSystem final : public FileSystem {
   std::function<std::optional<std::string>(const std::string& path)> beforeRead;
   // The output files accept this many bytes in all, then every write fails (a full disk).
   std::optional<std::uint64_t> writeCapacity;
-  // CreateOutputFile, WriteWholeFile and MakeFolders fail for paths ending so.
+  // CreateOutputFile, CreateNewOutputFile, WriteWholeFile and MakeFolders fail for paths
+  // ending so.
   std::vector<std::string> refuseCreate;
   // RenameFile fails when the path renamed ends so.
   std::vector<std::string> refuseRenameFrom;
+  // The rename with this number (counting from 1) fails; the others go through.
+  std::optional<int> failRenameNumber;
+  // LockFile reports the lock as held by another program.
+  bool lockHeldElsewhere = false;
   bool failClose = false;
   // Every path the operations touched by a changing call (write, create, remove, rename,
   // time), in order.
@@ -107,6 +112,9 @@ class FaultyFileSystem final : public FileSystem {
   IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
                           std::size_t size) override;
   IoResult CreateOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) override;
+  IoResult CreateNewOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) override;
+  IoResult LockFile(const std::string& path, std::unique_ptr<FileLock>& lock,
+                    bool& heldElsewhere) override;
   IoResult MakeFolders(const std::string& path) override;
   IoResult ListFolder(const std::string& path, std::vector<FolderItem>& items) override {
     return posix_.ListFolder(path, items);
@@ -126,6 +134,7 @@ class FaultyFileSystem final : public FileSystem {
   static bool Matches(const std::vector<std::string>& tails, const std::string& path);
   PosixFileSystem posix_;
   std::uint64_t written_ = 0;
+  int renames_ = 0;
   friend class CountingOutputFile;
 };
 

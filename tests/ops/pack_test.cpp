@@ -113,7 +113,7 @@ TEST_P(EitherPacker, MissingFoldersAreRefusedWithoutChanges) {
 TEST_P(EitherPacker, ArchiveThatCannotBeCreatedRestoresThePreviousFiles) {
   PlacePreviousFiles();
   test::WriteFile(src + "/a.txt", ToBytes("a"));
-  fs.refuseCreate = {"\\mod.pbo"};
+  fs.refuseCreate = {".tmp"};  // the new archive is created under a temporary name
   EXPECT_FALSE(Pack());
   EXPECT_EQ(reporter.Errors(), Labels{"Cann't create file: \r\n" + dest +
                                       "\\mod.pbo\r\nFile can be opened by other process."});

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "core/names.hpp"
 
@@ -42,6 +44,11 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const noexcept { return fd_; }
   bool valid() const noexcept { return fd_ >= 0; }
+  int Release() noexcept {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   IoResult Close() {
     const int fd = fd_;
     fd_ = -1;
@@ -120,6 +127,27 @@ class PosixOutputFile final : public OutputFile {
  private:
   Descriptor fd_;
   std::uint64_t end_ = 0;
+};
+
+// How often a lock file that its holder removed just as it was opened is opened anew.
+constexpr int kLockAttempts = 16;
+
+// The lock file, locked. Its holder removes it before letting go, so a program that opens
+// it meanwhile finds, once it holds the lock, that the name leads elsewhere (see LockFile).
+class PosixFileLock final : public FileLock {
+ public:
+  PosixFileLock(int fd, std::string nativePath) noexcept
+      : fd_(fd), nativePath_(std::move(nativePath)) {}
+  ~PosixFileLock() override {
+    (void)::unlink(nativePath_.c_str());
+    // Closing the last descriptor lets go of the flock.
+  }
+  PosixFileLock(const PosixFileLock&) = delete;
+  PosixFileLock& operator=(const PosixFileLock&) = delete;
+
+ private:
+  Descriptor fd_;
+  std::string nativePath_;
 };
 
 // A whole file read into memory of its own: never the file's pages mapped, so a file that
@@ -316,6 +344,46 @@ IoResult PosixFileSystem::CreateOutputFile(const std::string& path,
   if (fd < 0) return LastError();
   file = std::make_unique<PosixOutputFile>(fd);
   return IoResult::Ok();
+}
+
+IoResult PosixFileSystem::CreateNewOutputFile(const std::string& path,
+                                              std::unique_ptr<OutputFile>& file) {
+  file.reset();
+  // O_EXCL with O_CREAT also refuses a symbolic link, dangling or not, under the name.
+  const int fd = ::open(ToNativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return LastError();
+  file = std::make_unique<PosixOutputFile>(fd);
+  return IoResult::Ok();
+}
+
+IoResult PosixFileSystem::LockFile(const std::string& path, std::unique_ptr<FileLock>& lock,
+                                   bool& heldElsewhere) {
+  lock.reset();
+  heldElsewhere = false;
+  const std::string native = ToNativePath(path);
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    Descriptor fd(::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (!fd.valid()) return LastError();
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) {
+        heldElsewhere = true;
+        return IoResult::Failed("another program holds the lock " + path);
+      }
+      return LastError();
+    }
+    // The lock holds only while the name still leads to the file locked: the previous
+    // holder may have removed it between this open and this lock.
+    struct stat locked {};
+    struct stat named {};
+    if (::fstat(fd.get(), &locked) != 0) return LastError();
+    if (::lstat(native.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
+        named.st_ino == locked.st_ino) {
+      lock = std::make_unique<PosixFileLock>(fd.Release(), native);
+      return IoResult::Ok();
+    }
+  }
+  heldElsewhere = true;
+  return IoResult::Failed("the lock " + path + " keeps changing hands");
 }
 
 IoResult PosixFileSystem::MakeFolders(const std::string& path) {

@@ -108,6 +108,15 @@ class Win32OutputFile final : public OutputFile {
   std::uint64_t end_ = 0;
 };
 
+// The lock file's open handle: without sharing, deleted when it closes.
+class Win32FileLock final : public FileLock {
+ public:
+  explicit Win32FileLock(FileHandle file) noexcept : file_(std::move(file)) {}
+
+ private:
+  FileHandle file_;
+};
+
 }  // namespace
 
 bool Win32FileSystem::FileExists(const std::string& path) {
@@ -171,6 +180,37 @@ IoResult Win32FileSystem::CreateOutputFile(const std::string& path,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.valid()) return LastErrorResult();
   file = std::make_unique<Win32OutputFile>(std::move(handle));
+  return IoResult::Ok();
+}
+
+IoResult Win32FileSystem::CreateNewOutputFile(const std::string& path,
+                                              std::unique_ptr<OutputFile>& file) {
+  file.reset();
+  // CREATE_NEW fails with ERROR_FILE_EXISTS on anything already under the name, a link
+  // included.
+  FileHandle handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle.valid()) return LastErrorResult();
+  file = std::make_unique<Win32OutputFile>(std::move(handle));
+  return IoResult::Ok();
+}
+
+IoResult Win32FileSystem::LockFile(const std::string& path, std::unique_ptr<FileLock>& lock,
+                                   bool& heldElsewhere) {
+  lock.reset();
+  heldElsewhere = false;
+  // No sharing at all: while one handle is open every other open fails, and the system
+  // closes the handle of a program that ends however it ends, which deletes the file.
+  FileHandle handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE,
+                                nullptr));
+  if (!handle.valid()) {
+    const DWORD error = GetLastError();
+    heldElsewhere = error == ERROR_SHARING_VIOLATION;
+    return IoResult::Failed(SystemErrorText(error));
+  }
+  lock = std::make_unique<Win32FileLock>(std::move(handle));
   return IoResult::Ok();
 }
 

@@ -1,0 +1,53 @@
+#include "written_check.hpp"
+
+#include <memory>
+#include <vector>
+
+#include "core/archive_index.hpp"
+#include "core/entry_content.hpp"
+#include "core/sha1.hpp"
+
+namespace pbo::tool {
+
+namespace {
+
+Status Bad(const std::string& archive, std::string what) {
+  return Status::Failed(StatusCode::kWrittenArchiveBad, archive, std::move(what));
+}
+
+}  // namespace
+
+Status CheckWrittenArchive(FileSystem& fs, const std::string& temporary,
+                           const std::string& archive) {
+  std::unique_ptr<FileView> view;
+  const IoResult opened = fs.ViewFile(temporary, view);
+  if (!opened) return Status::Failed(StatusCode::kCannotReadArchive, archive, opened.reason);
+  const ArchiveIndex index = ReadArchiveIndex(view->data(), view->size());
+  if (index.status != IndexStatus::kOk) return Bad(archive, DescribeIndexStatus(index.status));
+  std::vector<std::uint8_t> storage;
+  for (const IndexedEntry& item : index.entries) {
+    const PboEntry& entry = item.entry;
+    if (index.BlockPastEnd(item)) {
+      return Bad(archive, "entry " + entry.Name + ": its data block runs past the end");
+    }
+    if (!entry.IsCompressed() || entry.UnpackedSize <= 0) continue;
+    const ContentResult content = ReadEntryContent(
+        view->data(), view->size(), static_cast<std::size_t>(item.blockOffset), entry, storage);
+    if (content.status != ContentStatus::kOk) {
+      return Bad(archive, "entry " + entry.Name + ": " + DescribeContentProblem(content));
+    }
+    if (content.consumed != item.blockSize) {
+      return Bad(archive, "entry " + entry.Name + ": its compressed data does not fill its block");
+    }
+  }
+  if (index.unexpectedTrailingBytes > 0) {
+    return Bad(archive, "bytes after the last data block that are no SHA-1 trailer");
+  }
+  if (index.storedSha1 &&
+      ComputeSha1(view->data(), static_cast<std::size_t>(index.dataEnd)) != *index.storedSha1) {
+    return Bad(archive, "its SHA-1 trailer does not match");
+  }
+  return Status::Ok();
+}
+
+}  // namespace pbo::tool

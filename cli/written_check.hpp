@@ -1,0 +1,20 @@
+#pragma once
+// The tool's check of a newly packed archive, read back from disk while it still waits
+// under its temporary name: the archive it would replace is kept unless every entry reads
+// back right. The library's own packers do not pay for it.
+
+#include <string>
+
+#include "ops/status.hpp"
+#include "platform/platform.hpp"
+
+namespace pbo::tool {
+
+// The header reads whole, every entry's block lies within the file and a compressed one
+// decodes with its checksum and takes exactly the bytes its record says, nothing but a
+// SHA-1 trailer follows the last block and that trailer matches. A failure is
+// kWrittenArchiveBad (or kCannotReadArchive) for `archive`, the reason saying what failed.
+Status CheckWrittenArchive(FileSystem& fs, const std::string& temporary,
+                           const std::string& archive);
+
+}  // namespace pbo::tool
