@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "addon_tree.hpp"
 #include "tool_test_support.hpp"
@@ -76,9 +77,10 @@ TEST_F(ToolWritersTest, SecondWriterWhileTheFirstFailsLateLosesNothing) {
   const ToolRun second = Run({"pack", "-q", "other", archive().string()});
   // The first has yet to read its last file: it changes its length under it.
   WriteBytes(dir() / "big" / "zzz.bin", Bytes(5000, 'z'));
-  const ToolRun firstRun = first->Wait();
+  const ToolProcess::Ended firstRun = first->Wait();
 
-  EXPECT_NE(firstRun.exitCode, 0);
+  EXPECT_TRUE(firstRun.exited);
+  EXPECT_NE(firstRun.code, 0);
   EXPECT_NE(firstRun.err.find("changed its length"), std::string::npos) << firstRun.err;
   EXPECT_NE(second.exitCode, 0);
   EXPECT_NE(second.err.find("another program is writing this archive"), std::string::npos)
@@ -100,8 +102,8 @@ TEST_F(ToolWritersTest, KilledWriterLeavesTheArchiveAndDoesNotBlockTheNext) {
   SetUpFolders();
   auto killed = Start({"pack", "-q", "-j", "1", "big", archive().string()}, "killed");
   ASSERT_TRUE(WaitUntil([&] { return HasTemporaryWithBytes(); }));
-  killed->Kill();
-  EXPECT_EQ(killed->Wait().exitCode, -1);
+  killed->Signal(SIGKILL);
+  EXPECT_EQ(killed->Wait().signal, SIGKILL);
   EXPECT_EQ(ReadBytes(archive()), original_);
   EXPECT_FALSE(fs::exists(archive().string() + ".bak"));
   const std::vector<std::string> fragments = Leftovers();

@@ -82,67 +82,9 @@ ToolRun ToolTest::Run(const std::vector<std::string>& args) const {
 
 std::unique_ptr<ToolProcess> ToolTest::Start(const std::vector<std::string>& args,
                                              const std::string& name) const {
-  return std::make_unique<ToolProcess>(dir_, tmp(), args, name);
-}
-
-ToolProcess::ToolProcess(const fs::path& dir, const fs::path& tmp,
-                         const std::vector<std::string>& args, const std::string& name)
-    : out_(dir / (".out-" + name)), err_(dir / (".err-" + name)) {
-  // Everything the child needs is made before the fork: it only redirects and executes.
-  std::vector<std::string> argStrings = {PBO_TOOL_PATH};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : argStrings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStrings = {"TZ=UTC", "TMPDIR=" + tmp.string()};
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    const std::string_view text(*variable);
-    if (!text.starts_with("TZ=") && !text.starts_with("TMPDIR=")) envStrings.emplace_back(text);
-  }
-  std::vector<char*> envp;
-  for (std::string& variable : envStrings) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  const std::string folder = dir.string();
-  const std::string outPath = out_.string();
-  const std::string errPath = err_.string();
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (::chdir(folder.c_str()) != 0 || out < 0 || err < 0 || ::dup2(out, 1) < 0 ||
-        ::dup2(err, 2) < 0) {
-      ::_exit(126);
-    }
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  if (pid_ < 0) ADD_FAILURE() << "cannot start the tool";
-}
-
-ToolProcess::~ToolProcess() {
-  if (pid_ > 0) {
-    Kill();
-    (void)Wait();
-  }
-}
-
-void ToolProcess::Kill() {
-  if (pid_ > 0) ::kill(pid_, SIGKILL);
-}
-
-ToolRun ToolProcess::Wait() {
-  ToolRun run;
-  if (pid_ <= 0) return run;
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
-  pid_ = -1;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadText(out_);
-  run.err = ReadText(err_);
-  fs::remove(out_);
-  fs::remove(err_);
-  return run;
+  const fs::path logs = dir_ / (".logs-" + name);
+  fs::create_directories(logs);
+  return std::make_unique<ToolProcess>(dir_, tmp(), logs, args);
 }
 
 bool WaitUntil(const std::function<bool()>& done) {

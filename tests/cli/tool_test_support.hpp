@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "temp_folder.hpp"
+#include "tool_process.hpp"
 
 namespace pbo::tooltest {
 
@@ -24,26 +25,6 @@ struct ToolRun {
   int exitCode = -1;
   std::string out;
   std::string err;
-};
-
-// The built tool running in the background, as another program beside the test would:
-// started inside `dir` with the temporary folder `tmp`, its output kept apart per name.
-class ToolProcess {
- public:
-  ToolProcess(const fs::path& dir, const fs::path& tmp, const std::vector<std::string>& args,
-              const std::string& name);
-  ~ToolProcess();  // kills and reaps a process still running
-  ToolProcess(const ToolProcess&) = delete;
-  ToolProcess& operator=(const ToolProcess&) = delete;
-
-  // Waits for the end; exitCode -1 when a signal ended it.
-  ToolRun Wait();
-  void Kill();  // SIGKILL, no chance to clean up
-
- private:
-  int pid_ = -1;
-  fs::path out_;
-  fs::path err_;
 };
 
 // Polls `done` until it is true or a generous limit passes (no timing is asserted; the
