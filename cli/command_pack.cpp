@@ -12,6 +12,7 @@
 #include "console.hpp"
 #include "core/names.hpp"
 #include "glob.hpp"
+#include "ops/archive_side_files.hpp"
 #include "ops/operations.hpp"
 #include "ops/paths.hpp"
 #include "progress_bar.hpp"
@@ -48,6 +49,27 @@ std::string ArchivePathFor(FileSystem& fs, const std::string& root, const std::s
     return {};
   }
   return destination;
+}
+
+// Where `archive` lies inside `root`, as an entry name ('\\'-separated), or empty when it
+// lies elsewhere. Both are resolved first: "out" and "/home/me/out" are the same folder,
+// and a pack must never take in its own archive, its backup or its temporary files under
+// any spelling of the path.
+std::string ArchiveNameInside(const std::string& root, const std::string& archive) {
+  namespace stdfs = std::filesystem;
+  std::error_code error;
+  const stdfs::path folder = stdfs::weakly_canonical(stdfs::absolute(root), error);
+  if (error) return {};
+  const stdfs::path file = stdfs::weakly_canonical(stdfs::absolute(archive), error);
+  if (error) return {};
+  const stdfs::path relative = file.lexically_relative(folder);
+  if (relative.empty() || *relative.begin() == "..") return {};
+  std::string name;
+  for (const stdfs::path& part : relative) {
+    if (!name.empty()) name += '\\';
+    name += part.string();
+  }
+  return name;
 }
 
 }  // namespace
@@ -93,8 +115,12 @@ int RunPack(const PackOptions& options) {
                                                                       : PackMethod::kCompressed;
     };
   }
-  if (!options.excludes.empty()) {
-    pack.exclude = [&](std::string_view name, bool) {
+  // The library leaves out the archive by its path as given; resolving it here catches a
+  // destination spelled differently from the folder ("out" against "/abs/out/mod.pbo").
+  const std::string ownName = ArchiveNameInside(root, output);
+  if (!options.excludes.empty() || !ownName.empty()) {
+    pack.exclude = [&](std::string_view name, bool isFolder) {
+      if (!isFolder && !ownName.empty() && IsArchiveOrSideFile(ownName, name)) return true;
       return AnyGlobMatches(options.excludes, name);
     };
   }

@@ -153,20 +153,35 @@ TEST_F(ToolPackTest, Sha1AppendsTheTrailerOfLaterArchives) {
 }
 
 TEST_F(ToolPackTest, PackingIntoTheFolderItselfNeverPacksItsOwnArchive) {
-  WriteBytes(dir() / "addon" / "a.txt", BytesOf("a"));
-  for (int run = 0; run < 3; ++run) {
-    const ToolRun packed = Run({"pack", "-q", "addon", "addon/"});
-    ASSERT_EQ(packed.exitCode, 0) << run << ": " << packed.err;
+  // The same archive inside the folder, spelled as a user might: each must be left out.
+  const struct {
+    std::string folder;
+    std::string destination;
+    const char* archive;
+  } cases[] = {
+      {"addon", "addon/", "addon/addon.pbo"},
+      {"addon", (dir() / "addon" / "addon.pbo").string(), "addon/addon.pbo"},
+      {(dir() / "addon").string(), "addon/mod.pbo", "addon/mod.pbo"},
+      {"addon", "./addon/../addon/mod.pbo", "addon/mod.pbo"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.destination);
+    fs::remove_all(dir() / "addon");
+    WriteBytes(dir() / "addon" / "a.txt", BytesOf("a"));
+    for (int run = 0; run < 3; ++run) {
+      const ToolRun packed = Run({"pack", "-q", row.folder, row.destination});
+      ASSERT_EQ(packed.exitCode, 0) << run << ": " << packed.err;
+    }
+    const ToolRun list = Run({"list", "--json", row.archive});
+    EXPECT_NE(list.out.find("\"name\":\"a.txt\""), std::string::npos) << list.out;
+    // a.txt alone: neither the previous archive nor its backup became entries.
+    std::size_t entries = 0;
+    for (std::size_t at = list.out.find("\"name\":"); at != std::string::npos;
+         at = list.out.find("\"name\":", at + 1)) {
+      ++entries;
+    }
+    EXPECT_EQ(entries, 1u) << list.out;
   }
-  const ToolRun list = Run({"list", "--json", "addon/addon.pbo"});
-  EXPECT_NE(list.out.find("\"name\":\"a.txt\""), std::string::npos) << list.out;
-  // a.txt alone: neither the previous archive nor its backup became entries.
-  std::size_t entries = 0;
-  for (std::size_t at = list.out.find("\"name\":"); at != std::string::npos;
-       at = list.out.find("\"name\":", at + 1)) {
-    ++entries;
-  }
-  EXPECT_EQ(entries, 1u) << list.out;
 }
 
 TEST_F(ToolPackTest, NamesNoUnpackerWritesAreRefusedBeforeAnythingIsWritten) {
