@@ -3,6 +3,7 @@
 // per process, so each step's peaks are its own. Prints figures, asserts nothing.
 //
 //   large_archive_bench.exe make FOLDER ENTRIES MEGABYTES   writes ENTRIES files of MEGABYTES
+//   large_archive_bench.exe store FOLDER DESTINATION        _PackPbo
 //   large_archive_bench.exe pack FOLDER DESTINATION         _CompressPbo
 //   large_archive_bench.exe unpack ARCHIVE DESTINATION      _DecompressPbo
 //
@@ -26,18 +27,31 @@ namespace {
 using WorkingExport = BOOL(WINAPI*)(HWND, const char*, const char*, HWND, HWND);
 constexpr double kMegabyte = 1024.0 * 1024.0;
 
-// The bytes of the address space not free: every reserved, committed or mapped region.
-std::uint64_t AddressSpaceInUse() {
-  std::uint64_t used = 0;
+struct AddressSpace {
+  std::uint64_t inUse = 0;        // reserved, committed or mapped
+  std::uint64_t largestFree = 0;  // the largest free piece: the largest view that can be mapped
+};
+
+AddressSpace SurveyAddressSpace() {
+  AddressSpace space;
   MEMORY_BASIC_INFORMATION region{};
   for (auto* at = static_cast<const char*>(nullptr);
        VirtualQuery(at, &region, sizeof region) == sizeof region;) {
-    if (region.State != MEM_FREE) used += region.RegionSize;
+    if (region.State != MEM_FREE) {
+      space.inUse += region.RegionSize;
+    } else if (region.RegionSize > space.largestFree) {
+      space.largestFree = region.RegionSize;
+    }
     const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
     if (next <= at) break;  // the top of the address space
     at = next;
   }
-  return used;
+  return space;
+}
+
+// The bytes of the address space not free: every reserved, committed or mapped region.
+std::uint64_t AddressSpaceInUse() {
+  return SurveyAddressSpace().inUse;
 }
 
 // Samples AddressSpaceInUse on a thread of its own while a step runs.
@@ -77,14 +91,16 @@ class AddressSpaceSampler {
   std::uint64_t peak_ = 0;  // written by the sampler only, read after it has ended
 };
 
-// Text that compresses about as a game's configuration does: lines of names, paths and
-// numbers, one megabyte drawn afresh per file and repeated to the file's size (far beyond
-// the compressor's window, so the repetition changes nothing but the time to write it).
+// Text that compresses about as a game's configuration does (to about a fifth, and quickly):
+// lines of names, paths and numbers, one megabyte drawn afresh per file and repeated to the
+// file's size (far beyond the compressor's window, so the repetition changes nothing but
+// the time to write it).
 std::string ConfigLikeMegabyte(std::uint32_t seed) {
+  constexpr std::size_t kMegabyteBytes = std::size_t{1} << 20;
   std::string text;
-  text.reserve(1 << 20);
+  text.reserve(kMegabyteBytes + 160);
   char line[160];
-  while (text.size() < (1u << 20)) {
+  while (text.size() < kMegabyteBytes) {
     seed = seed * 1664525u + 1013904223u;
     const unsigned item = seed >> 16;
     seed = seed * 1664525u + 1013904223u;
@@ -95,7 +111,7 @@ std::string ConfigLikeMegabyte(std::uint32_t seed) {
         item, item % 7, item, (seed >> 20) % 5000, (seed >> 8) % 300);
     text.append(line, static_cast<std::size_t>(length));
   }
-  text.resize(1 << 20);
+  text.resize(kMegabyteBytes);
   return text;
 }
 
@@ -155,7 +171,7 @@ int Step(const char* exportName, const std::string& source, const std::string& d
     return 1;
   }
   HHOOK hook = SetWindowsHookExA(WH_CBT, &CloseBoxes, nullptr, GetCurrentThreadId());
-  const std::uint64_t before = AddressSpaceInUse();
+  const AddressSpace before = SurveyAddressSpace();
   AddressSpaceSampler sampler;
   const auto start = std::chrono::steady_clock::now();
   // Only the low byte of the result is defined.
@@ -168,10 +184,13 @@ int Step(const char* exportName, const std::string& source, const std::string& d
   counters.cb = sizeof counters;
   GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
   std::printf(
-      "%-14s %s  wall %8.1f s | address space in use: before %7.1f MB, peak %7.1f MB | peak "
-      "private commit %7.1f MB | peak working set %7.1f MB\n",
-      exportName, ok ? "ok    " : "FAILED", wall, static_cast<double>(before) / kMegabyte,
+      "%-14s %s  wall %8.1f s | address space: in use before %7.1f MB (largest free piece "
+      "%7.1f MB), peak %7.1f MB (+%7.1f MB) | peak private commit %7.1f MB | peak working set "
+      "%7.1f MB\n",
+      exportName, ok ? "ok    " : "FAILED", wall, static_cast<double>(before.inUse) / kMegabyte,
+      static_cast<double>(before.largestFree) / kMegabyte,
       static_cast<double>(peakInUse) / kMegabyte,
+      static_cast<double>(peakInUse - before.inUse) / kMegabyte,
       static_cast<double>(counters.PeakPagefileUsage) / kMegabyte,
       static_cast<double>(counters.PeakWorkingSetSize) / kMegabyte);
   if (hook != nullptr) UnhookWindowsHookEx(hook);
@@ -186,10 +205,12 @@ int main(int argc, char** argv) {
   if (args.size() == 4 && args[0] == "make") {
     return Make(args[1], std::atoi(args[2].c_str()), std::atoi(args[3].c_str()));
   }
+  if (args.size() == 3 && args[0] == "store") return Step("_PackPbo", args[1], args[2]);
   if (args.size() == 3 && args[0] == "pack") return Step("_CompressPbo", args[1], args[2]);
   if (args.size() == 3 && args[0] == "unpack") return Step("_DecompressPbo", args[1], args[2]);
   std::fprintf(stderr,
                "usage: large_archive_bench make FOLDER ENTRIES MEGABYTES\n"
+               "       large_archive_bench store FOLDER DESTINATION\n"
                "       large_archive_bench pack FOLDER DESTINATION\n"
                "       large_archive_bench unpack ARCHIVE DESTINATION\n");
   return 2;
