@@ -49,3 +49,14 @@ function(pbo_add_gtest target)
                          PROPERTIES TIMEOUT 120)
   endif()
 endfunction()
+
+# Marks a 32-bit Windows program that loads the archive library as large-address-aware:
+# on a 64-bit Windows it then has 4 GB of address space instead of 2 GB, room for a mapped
+# archive near the format's 2 GiB limit beside the buffers of its largest entry. The mark
+# belongs to the program (the library's own header cannot ask for it); the 64-bit build
+# needs none.
+function(pbo_large_address_aware target)
+  if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_link_options(${target} PRIVATE -Wl,--large-address-aware)
+  endif()
+endfunction()

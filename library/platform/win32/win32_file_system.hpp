@@ -8,6 +8,11 @@
 
 namespace pbo::win32 {
 
+// ViewFile reads files smaller than this instead of mapping them: their mapping costs more
+// calls (each a round trip to the server under Wine) than reading them, and the memory they
+// take is small.
+inline constexpr std::uint64_t kSmallestMappedFile = std::uint64_t{1} << 20;
+
 class Win32FileSystem final : public FileSystem {
  public:
   bool FileExists(const std::string& path) override;
@@ -15,6 +20,8 @@ class Win32FileSystem final : public FileSystem {
   bool IsLink(const std::string& path) override;
 
   IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& content) override;
+  // Maps the file read-only (a small file, or one that is no disk file, is read instead).
+  IoResult ViewFile(const std::string& path, std::unique_ptr<FileView>& view) override;
   IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
                           std::size_t size) override;
   IoResult CreateOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) override;

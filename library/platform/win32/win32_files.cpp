@@ -9,6 +9,7 @@
 #include "win32_file_system.hpp"
 #include "win32_handle.hpp"
 #include "win32_paths.hpp"
+#include "win32_read_file.hpp"
 
 namespace pbo::win32 {
 namespace {
@@ -133,16 +134,10 @@ bool Win32FileSystem::IsLink(const std::string& path) {
   return IsReparsePoint(OwnAttributes(path));
 }
 
-IoResult Win32FileSystem::ReadWholeFile(const std::string& path,
-                                        std::vector<std::uint8_t>& content) {
+IoResult ReadOpenFile(HANDLE file, std::vector<std::uint8_t>& content) {
   content.clear();
-  // Others may go on reading the file, but nobody may change it while it is read (and an
-  // open by a writer that is already there fails), so the size found here holds.
-  const FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return LastErrorResult();
   LARGE_INTEGER length;
-  if (GetFileSizeEx(file.get(), &length) == FALSE) return LastErrorResult();
+  if (GetFileSizeEx(file, &length) == FALSE) return LastErrorResult();
   if (length.QuadPart < 0 ||
       static_cast<std::uint64_t>(length.QuadPart) > std::numeric_limits<std::size_t>::max() / 2) {
     return OutOfMemory();
@@ -150,7 +145,7 @@ IoResult Win32FileSystem::ReadWholeFile(const std::string& path,
   try {
     content.resize(static_cast<std::size_t>(length.QuadPart));
     std::size_t got = 0;
-    IoResult result = ReadUpTo(file.get(), content.data(), content.size(), got);
+    IoResult result = ReadUpTo(file, content.data(), content.size(), got);
     if (!result) return result;
     content.resize(got);
   } catch (const std::bad_alloc&) {
@@ -159,6 +154,17 @@ IoResult Win32FileSystem::ReadWholeFile(const std::string& path,
     return OutOfMemory();
   }
   return IoResult::Ok();
+}
+
+IoResult Win32FileSystem::ReadWholeFile(const std::string& path,
+                                        std::vector<std::uint8_t>& content) {
+  content.clear();
+  // Others may go on reading the file, but nobody may change it while it is read (and an
+  // open by a writer that is already there fails), so the size found here holds.
+  const FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return LastErrorResult();
+  return ReadOpenFile(file.get(), content);
 }
 
 IoResult Win32FileSystem::WriteWholeFile(const std::string& path, const std::uint8_t* data,

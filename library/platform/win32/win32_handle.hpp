@@ -1,6 +1,6 @@
 #pragma once
-// Owning wrappers for the kernel handles the Win32 platform opens. Each closes its handle
-// exactly once; moving transfers the ownership.
+// Owning wrappers for the kernel handles and mapped views the Win32 platform opens. Each
+// closes its handle (or unmaps its view) exactly once; moving transfers the ownership.
 
 #include <windows.h>
 
@@ -48,7 +48,42 @@ inline HANDLE InvalidHandleValue() noexcept {
   return INVALID_HANDLE_VALUE;
 }
 
+inline HANDLE NullHandleValue() noexcept {
+  return nullptr;
+}
+
 using FileHandle = UniqueHandle<&InvalidHandleValue, &CloseHandle>;
 using FindHandle = UniqueHandle<&InvalidHandleValue, &FindClose>;
+// A file-mapping object: CreateFileMappingA gives null, not INVALID_HANDLE_VALUE, on failure.
+using MappingHandle = UniqueHandle<&NullHandleValue, &CloseHandle>;
+
+// A view of a file mapping, unmapped exactly once.
+class MappedAddress {
+ public:
+  MappedAddress() noexcept = default;
+  explicit MappedAddress(void* address) noexcept : address_(address) {}
+  MappedAddress(MappedAddress&& other) noexcept
+      : address_(std::exchange(other.address_, nullptr)) {}
+  MappedAddress& operator=(MappedAddress&& other) noexcept {
+    if (this != &other) {
+      reset();
+      address_ = std::exchange(other.address_, nullptr);
+    }
+    return *this;
+  }
+  MappedAddress(const MappedAddress&) = delete;
+  MappedAddress& operator=(const MappedAddress&) = delete;
+  ~MappedAddress() { reset(); }
+
+  const void* get() const noexcept { return address_; }
+  bool valid() const noexcept { return address_ != nullptr; }
+
+  void reset() noexcept {
+    if (address_ != nullptr) UnmapViewOfFile(std::exchange(address_, nullptr));
+  }
+
+ private:
+  void* address_ = nullptr;
+};
 
 }  // namespace pbo::win32
