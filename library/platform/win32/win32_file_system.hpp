@@ -19,6 +19,9 @@ class Win32FileSystem final : public FileSystem {
                           std::size_t size) override;
   IoResult CreateOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) override;
 
+  // Holds the folder open as itself; see win32_output_folder.cpp.
+  IoResult OpenFolderForWriting(const std::string& path,
+                                std::unique_ptr<OutputFolder>& folder) override;
   IoResult MakeFolders(const std::string& path) override;
   IoResult ListFolder(const std::string& path, std::vector<FolderItem>& items) override;
 
