@@ -107,6 +107,8 @@ int RunPack(const PackOptions& options) {
   pbo::PackOptions pack;
   pack.archivePath = output;
   pack.sortItems = true;
+  // A link may lead out of the folder, to what was never meant to be packed.
+  pack.followFileLinks = false;
   pack.maxPathLength = kNoPathLimit;
   pack.method = options.store ? PackMethod::kStored : PackMethod::kCompressed;
   if (!options.storeOnly.empty()) {

@@ -73,6 +73,8 @@ int RunUnpack(const UnpackOptions& options) {
   pbo::UnpackOptions unpack;
   unpack.outputFolder = UnpackedFolderPath(options.archive, options.destination);
   unpack.clearFolder = false;
+  // The folder may hold what others put there: nothing is written through a link in it.
+  unpack.neverFollowLinks = true;
   unpack.stopAtFirstFailure = false;
   unpack.writeCutShort = false;
   unpack.readProperties = true;

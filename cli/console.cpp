@@ -77,6 +77,9 @@ std::string Describe(const Status& status) {
       return "the path is too long";
     case StatusCode::kNoFolderName:
       return "the archive's name leaves no name for its folder";
+    case StatusCode::kFolderIsLink:
+      return "the folder to unpack into is a link; nothing is written through one: unpack "
+             "into the folder it leads to, or remove the link";
     case StatusCode::kTooManyFiles:
       return "an archive holds at most 9999 files; the folder has more";
     case StatusCode::kUnsafeFileName:
@@ -135,6 +138,13 @@ std::string Describe(const Status& status) {
     case StatusCode::kEntryThroughLink:
       return AboutEntry(status,
                         "not written: its path in the destination folder passes through a link");
+    case StatusCode::kLinkNotPacked:
+      return "not packed: a link (links are never followed; copy what it leads to into the "
+             "folder to pack it)";
+    case StatusCode::kDanglingLinkNotPacked:
+      return "not packed: a link that leads nowhere";
+    case StatusCode::kSpecialNotPacked:
+      return "not packed: a pipe, socket or device, not a file";
   }
   return "unexpected failure";
 }

@@ -39,6 +39,8 @@ std::string BoxText(const Status& status) {
       return FailureText("Path is longer than 255 characters", status);
     case StatusCode::kNoFolderName:
       return FailureText("The archive's name leaves no name for its folder", status);
+    case StatusCode::kFolderIsLink:
+      return FailureText("The folder to unpack into is a link", status);
     case StatusCode::kTooManyFiles:
       return FailureText("An archive holds at most 9999 files; this folder has more", status);
     case StatusCode::kUnsafeFileName:
@@ -90,6 +92,12 @@ std::string BoxText(const Status& status) {
     case StatusCode::kEntryThroughLink:
       return FailureText(
           "File would be written through a link: " + status.entry + "\r\nin the archive", status);
+    case StatusCode::kLinkNotPacked:
+      return FailureText("Link not packed", status);
+    case StatusCode::kDanglingLinkNotPacked:
+      return FailureText("Link leading nowhere not packed", status);
+    case StatusCode::kSpecialNotPacked:
+      return FailureText("Pipe, socket or device not packed", status);
   }
   return FailureText("Unexpected failure", status);
 }

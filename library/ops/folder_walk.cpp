@@ -31,9 +31,13 @@ class Walk {
       file.path = folder + '\\' + item.name;
       file.name = prefix.empty() ? item.name : prefix + '\\' + item.name;
       if (options_.exclude && options_.exclude(file.name, item.isFolder)) continue;
+      if (const StatusCode left = LeftOut(item); left != StatusCode::kOk) {
+        if (options_.onSkipped) options_.onSkipped(Status::Failed(left, file.path));
+        continue;
+      }
       Status status;
       if (item.isFolder) {
-        if (!item.isLink) status = Collect(file.path, file.name);
+        status = Collect(file.path, file.name);
       } else if (!IsOwnOutput(file.path)) {
         file.size = item.size;
         file.lastWrite = item.lastWrite;
@@ -45,6 +49,19 @@ class Walk {
   }
 
  private:
+  // Why an item is not packed, or kOk.
+  StatusCode LeftOut(const FolderItem& item) const {
+    if (item.isLink) {
+      if (item.isFolder) return StatusCode::kLinkNotPacked;
+      if (!options_.followFileLinks) {
+        return item.kind == ItemKind::kDangling ? StatusCode::kDanglingLinkNotPacked
+                                                : StatusCode::kLinkNotPacked;
+      }
+    }
+    if (item.kind == ItemKind::kSpecial) return StatusCode::kSpecialNotPacked;
+    return StatusCode::kOk;
+  }
+
   // The archive being replaced, its backups, its lock and temporary files (of this pack,
   // or left by a killed one), met when the destination lies inside the source: they are
   // the pack's own files, not content.

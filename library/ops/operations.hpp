@@ -33,6 +33,11 @@ struct UnpackOptions {
   // entries are laid into what is there, and no entry is written through a link met in
   // the folder.
   bool clearFolder = true;
+  // Write every entry without following a link (FileSystem::OpenFolderForWriting): a
+  // folder that is a link is refused, a link or second hard link at an entry's name is
+  // replaced, never written through. The library clears its folder first and writes in
+  // place, as it always did.
+  bool neverFollowLinks = false;
   // Stop at the first entry that cannot be written (the library's rule), or report it to
   // the observer and go on with the next.
   bool stopAtFirstFailure = true;
@@ -70,6 +75,9 @@ struct PackOptions {
   // List each folder's items in the order of ListedBefore instead of the system's own,
   // so one tree gives one archive on every system.
   bool sortItems = false;
+  // Pack a link to a file as the file it leads to (the library's rule), or leave every
+  // link out, each told to the observer as a problem.
+  bool followFileLinks = true;
   // The archive to write, when the caller names it itself; otherwise it is named after
   // the folder with ".pbo", inside the destination or beside the folder.
   std::string archivePath;
@@ -98,7 +106,9 @@ struct PackOptions {
 //
 // The walk lists every file below the source, hidden, system and read-only ones too, a
 // sub-folder's files at the sub-folder's place. A linked folder is not walked into (it may
-// lead back up the tree or out of it); a linked file is packed as the file it leads to.
+// lead back up the tree or out of it); a linked file is packed as the file it leads to
+// unless followFileLinks is off; pipes, sockets and devices are never opened. Each item
+// left out so is told to the observer as a problem (kLinkNotPacked and the like).
 // When the archive is written inside the source folder, the archive it replaces and its
 // backups are left out. More than 9999 files, a name longer than 255 characters, or more
 // than 2 GiB of content are refused before anything on disk changes.

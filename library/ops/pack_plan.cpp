@@ -95,6 +95,8 @@ Status PlanPack(FileSystem& fs, const std::string& source, const std::string& de
   walk.exclude = options.exclude;
   walk.sortItems = options.sortItems;
   walk.ownOutput = plan.outputPath;
+  walk.followFileLinks = options.followFileLinks;
+  walk.onSkipped = [&](const Status& skipped) { observer.OnProblem(skipped); };
   TableBuilder builder(fs, options, plan);
   Status walked = WalkFolder(fs, plan.sourceRoot, walk,
                              [&](const WalkedFile& file) { return builder.Add(file); });

@@ -18,6 +18,8 @@ enum class StatusCode {
   kFolderMissing,         // a folder to pack or to write into does not exist
   kPathTooLong,           // a path longer than the operation's limit
   kNoFolderName,          // the archive's name leaves no name for its folder
+  kFolderIsLink,          // the folder to unpack into is a link (refused when links are
+                          // never followed)
   kTooManyFiles,          // the folder holds more files than an archive can
   kNameTooLong,           // a file's name inside the archive would pass 255 characters
   kUnsafeFileName,        // a file's name is one no unpacker writes (a device, ':', ...)
@@ -46,6 +48,10 @@ enum class StatusCode {
   kEntryCutShort,     // entry: a stored block runs past the end; written as far as it goes
   kUnsafeEntryName,   // entry: its name leads outside the folder or to a device; not written
   kEntryThroughLink,  // entry: its path passes through a link in the folder; not written
+  // Items a pack leaves out, reported while the walk goes on (path: the item).
+  kLinkNotPacked,          // a link (to a folder, or to a file when links are not followed)
+  kDanglingLinkNotPacked,  // a link that leads nowhere (when links are not followed)
+  kSpecialNotPacked,       // a pipe, socket or device: no file content to pack
 };
 
 struct Status {

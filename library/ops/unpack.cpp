@@ -130,10 +130,24 @@ class Unpacker {
     if (options_.clearFolder && (fs_.FolderExists(output_) || fs_.IsLink(output_))) {
       DeleteTree(fs_, output_);
     }
+    // A folder that is a link would send every entry to where it leads. It is refused,
+    // not resolved: the caller named this path, and the link may have been put there by
+    // someone else.
+    if (options_.neverFollowLinks && fs_.IsLink(output_)) {
+      return Status::Failed(StatusCode::kFolderIsLink, output_);
+    }
     done_ = 0;
     observer_.OnStage(Stage::kWriting);
     const IoResult made = fs_.MakeFolders(output_);
     if (!made) return Status::Failed(StatusCode::kCannotCreateFolder, output_, made.reason);
+    if (options_.neverFollowLinks) {
+      // Opened as itself: a link put in its place since the check above fails here.
+      const IoResult opened = fs_.OpenFolderForWriting(output_, folder_);
+      if (!opened) {
+        if (fs_.IsLink(output_)) return Status::Failed(StatusCode::kFolderIsLink, output_);
+        return Status::Failed(StatusCode::kCannotCreateFolder, output_, opened.reason);
+      }
+    }
     return Status::Ok();
   }
 
@@ -217,6 +231,7 @@ class Unpacker {
   Status WriteEntry(const PboEntry& entry, const std::uint8_t* content, std::size_t size) {
     const std::string path = output_ + '\\' + entry.Name;
     if (path.size() > options_.maxPathLength) return TooLong(path);
+    if (folder_) return WriteEntryWithoutLinks(entry, path, content, size);
     const std::size_t lastSeparator = entry.Name.find_last_of('\\');
     if (lastSeparator != std::string::npos) {
       const std::string folder = output_ + '\\' + entry.Name.substr(0, lastSeparator);
@@ -233,6 +248,17 @@ class Unpacker {
     return Status::Ok();
   }
 
+  Status WriteEntryWithoutLinks(const PboEntry& entry, const std::string& path,
+                                const std::uint8_t* content, std::size_t size) {
+    FileTime time = 0;
+    if (!FileTimeFromPboTimeStamp(fs_, entry.TimeStamp, bias_, time)) time = 0;
+    bool linkOnTheWay = false;
+    const IoResult written = folder_->WriteFile(entry.Name, content, size, time, linkOnTheWay);
+    if (written) return Status::Ok();
+    if (linkOnTheWay) return EntryStatus(StatusCode::kEntryThroughLink, source_, entry.Name);
+    return Status::Failed(StatusCode::kCannotWriteFile, path, written.reason);
+  }
+
   FileSystem& fs_;
   const std::string& source_;
   const std::string& destination_;
@@ -243,6 +269,7 @@ class Unpacker {
   StopCheck stop_{observer_};
   std::int32_t bias_ = 0;
   std::unique_ptr<FileView> archive_;
+  std::unique_ptr<OutputFolder> folder_;  // when links are never followed
   ArchiveIndex index_;
   std::optional<BlockSequence> blocks_;  // the data area, read once the header is
   std::int64_t total_ = 0;

@@ -10,4 +10,10 @@ IoResult FileSystem::ViewFile(const std::string& path, std::unique_ptr<FileView>
   return read;
 }
 
+IoResult FileSystem::OpenFolderForWriting(const std::string&,
+                                          std::unique_ptr<OutputFolder>& folder) {
+  folder.reset();
+  return IoResult::Failed("this file system cannot write without following links");
+}
+
 }  // namespace pbo

@@ -43,11 +43,20 @@ inline constexpr std::uint32_t kNormal = 0x80;
 inline constexpr std::uint32_t kReparsePoint = 0x400;
 }  // namespace attributes
 
+// What a folder item is, or for a link what it leads to.
+enum class ItemKind : std::uint8_t {
+  kFile,      // a file with content to read
+  kFolder,    // a folder (isFolder is set too)
+  kSpecial,   // a pipe, socket or device: nothing a pack may open (a pipe's open would wait)
+  kDangling,  // a link that leads nowhere
+};
+
 // One item of a folder as the enumeration reports it.
 struct FolderItem {
-  std::string name;              // the item's own name, no path
-  bool isFolder = false;         // a folder, or a link that leads to one
-  bool isLink = false;           // a symbolic link, junction or other reparse point
+  std::string name;       // the item's own name, no path
+  bool isFolder = false;  // a folder, or a link that leads to one
+  bool isLink = false;    // a symbolic link, junction or other reparse point
+  ItemKind kind = ItemKind::kFile;
   std::uint64_t size = 0;        // bytes; 0 for folders. For a link to a file: what a read gives
   FileTime lastWrite = 0;        // UTC
   std::uint32_t attributes = 0;  // bits of `attributes`
@@ -106,6 +115,22 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
+// A folder written into without following links, from its own name down: each folder on
+// the way to a file is opened as itself (a link there fails the write), and each file is
+// written under a temporary name in its folder and then renamed over its final name, so
+// a link or a second hard link found at that name is replaced, never written through.
+// Held open from OpenFolderForWriting to its destruction.
+class OutputFolder {
+ public:
+  virtual ~OutputFolder() = default;
+  // Writes the file `name` (relative, '\' or '/' between its folders) with `data` and,
+  // when `lastWrite` is not 0, that last-write time; creates missing folders on the way.
+  // `linkOnTheWay` tells a failure because a folder on the way is a link (or was replaced
+  // by one meanwhile) from the others; nothing is written then.
+  virtual IoResult WriteFile(const std::string& name, const std::uint8_t* data, std::size_t size,
+                             FileTime lastWrite, bool& linkOnTheWay) = 0;
+};
+
 // Calls that change nothing (the queries, ReadWholeFile, ViewFile) may come from several
 // threads at once; all others come from one thread at a time.
 class FileSystem {
@@ -140,6 +165,12 @@ class FileSystem {
   // at once, without waiting, and sets `heldElsewhere`.
   virtual IoResult LockFile(const std::string& path, std::unique_ptr<FileLock>& lock,
                             bool& heldElsewhere) = 0;
+
+  // Opens the existing folder `path` for OutputFolder's writes; fails when `path` itself
+  // is a link (the folders above it are the caller's to trust). The default refuses: a
+  // file system that cannot open items as themselves cannot promise this.
+  virtual IoResult OpenFolderForWriting(const std::string& path,
+                                        std::unique_ptr<OutputFolder>& folder);
 
   // Creates a folder with every missing parent. Succeeds when the folder exists afterwards.
   virtual IoResult MakeFolders(const std::string& path) = 0;

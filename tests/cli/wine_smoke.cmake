@@ -31,6 +31,22 @@ foreach(name IN LISTS names ITEMS empty.txt)
   endif()
 endforeach()
 
+# Unpacking over what is there: a second hard link at an entry's name, to a file outside
+# the folder, is replaced, never written through.
+file(WRITE ${WORK}/outside/secret.txt "secret")
+file(MAKE_DIRECTORY ${WORK}/again/out)
+file(CREATE_LINK ${WORK}/outside/secret.txt ${WORK}/again/out/config.cpp)
+run_tool(0 unpack -q out.pbo again)
+file(READ ${WORK}/outside/secret.txt outside_content)
+if(NOT outside_content STREQUAL "secret")
+  message(FATAL_ERROR "unpacking wrote through a hard link to a file outside its folder")
+endif()
+file(READ ${WORK}/mod/config.cpp original)
+file(READ ${WORK}/again/out/config.cpp unpacked)
+if(NOT original STREQUAL unpacked)
+  message(FATAL_ERROR "the entry at a hard link's name was not written")
+endif()
+
 run_tool(1 pack missing)
 if(NOT last_error MATCHES "missing")
   message(FATAL_ERROR "the error does not name the path: ${last_error}")

@@ -101,13 +101,20 @@ class FaultyFileSystem final : public FileSystem {
   // LockFile reports the lock as held by another program.
   bool lockHeldElsewhere = false;
   bool failClose = false;
+  // Called after IsLink answered for `path`: a test can change the disk between an
+  // operation's check and its write.
+  std::function<void(const std::string& path)> afterIsLink;
   // Every path the operations touched by a changing call (write, create, remove, rename,
   // time), in order.
   std::vector<std::string> changed;
 
   bool FileExists(const std::string& path) override { return posix_.FileExists(path); }
   bool FolderExists(const std::string& path) override { return posix_.FolderExists(path); }
-  bool IsLink(const std::string& path) override { return posix_.IsLink(path); }
+  bool IsLink(const std::string& path) override {
+    const bool link = posix_.IsLink(path);
+    if (afterIsLink) afterIsLink(path);
+    return link;
+  }
   IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& content) override;
   IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
                           std::size_t size) override;
@@ -115,6 +122,10 @@ class FaultyFileSystem final : public FileSystem {
   IoResult CreateNewOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) override;
   IoResult LockFile(const std::string& path, std::unique_ptr<FileLock>& lock,
                     bool& heldElsewhere) override;
+  IoResult OpenFolderForWriting(const std::string& path,
+                                std::unique_ptr<OutputFolder>& folder) override {
+    return posix_.OpenFolderForWriting(path, folder);
+  }
   IoResult MakeFolders(const std::string& path) override;
   IoResult ListFolder(const std::string& path, std::vector<FolderItem>& items) override {
     return posix_.ListFolder(path, items);

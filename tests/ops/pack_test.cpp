@@ -301,6 +301,22 @@ TEST_P(EitherPacker, LinksAreNotFollowedIntoFolders) {
   EXPECT_EQ(table[1].Name, "file-link");
 }
 
+// The library's walk on a POSIX tree: a pipe is never opened (the open would wait for a
+// writer) and holds no file's content, so it is left out; a link leading nowhere is
+// packed as what the enumeration reports of it, an empty file, as on Windows.
+TEST_P(EitherPacker, PipesAreLeftOutAndNeverOpened) {
+  test::WriteFile(src + "/a.txt", ToBytes("a"));
+  ASSERT_EQ(::mkfifo((src + "/pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir / "gone", src + "/dangling");
+  EXPECT_TRUE(Pack());
+  EntryTable table;
+  const Bytes bytes = test::ReadFile(archive);
+  ASSERT_EQ(ReadHeader(bytes.data(), bytes.size(), table).status, HeaderStatus::kOk);
+  std::vector<std::string> names;
+  for (const PboEntry& entry : table) names.push_back(entry.Name);
+  EXPECT_EQ(names, (Labels{"a.txt", "dangling"}));
+}
+
 TEST_P(EitherPacker, ArchiveWrittenIntoItsOwnSourceLeavesItselfOut) {
   test::WriteFile(src + "/a.txt", ToBytes("a"));
   ASSERT_TRUE(GetParam()(fs, reporter, src, src));  // first: no earlier archive

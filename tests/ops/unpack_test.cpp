@@ -149,6 +149,57 @@ TEST_F(Unpack, OutputFolderThatIsALinkIsReplacedNotEmptied) {
   EXPECT_EQ(test::ListTree(dir / "outside"), Labels{"keep.txt"});
 }
 
+// Links put in place between the unpacker's check of an entry's path and its write (a
+// race no check beforehand can close): with links never followed, nothing is written
+// through them.
+TEST_F(Unpack, LinkPutInPlaceAfterTheCheckIsNotWrittenThrough) {
+  struct Case {
+    const char* what;
+    const char* entry;
+    const char* swapped;  // below out/Torvik, replaced by a link to outside/ ...
+    const char* checked;  // ... once IsLink answered for a path ending so
+  };
+  const Case cases[] = {
+      {"an entry's folder", "sub\\y.txt", "sub", "y.txt"},
+      {"the first of two folders", "sub\\deeper\\y.txt", "sub", "y.txt"},
+      {"the output folder itself", "y.txt", "", "Torvik"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir / "outside");
+    std::filesystem::remove_all(dir / "out");
+    test::WriteFile(dir / "outside/keep.txt", ToBytes("keep"));
+    const std::string swapped = c.swapped[0] == '\0' ? out : out + "/" + c.swapped;
+    test::MakeFolder(swapped);
+    bool swappedNow = false;
+    fs.afterIsLink = [&](const std::string& path) {
+      if (swappedNow || !path.ends_with(c.checked)) return;
+      swappedNow = true;
+      std::filesystem::remove_all(swapped);
+      std::filesystem::create_directory_symlink(dir / "outside", swapped);
+    };
+    struct Problems final : OperationObserver {
+      void OnProblem(const Status& problem) override { codes.push_back(problem.code); }
+      std::vector<StatusCode> codes;
+    } problems;
+    UnpackOptions options;
+    options.clearFolder = false;
+    options.stopAtFirstFailure = false;
+    options.neverFollowLinks = true;
+    test::WriteFile(source, ArchiveBuilder().Stored(c.entry, ToBytes("new")).Build());
+    const Status status = UnpackArchive(fs, source, dest, options, problems);
+    EXPECT_TRUE(swappedNow) << c.what;
+    EXPECT_EQ(test::ListTree(dir / "outside"), Labels{"keep.txt"}) << c.what;
+    EXPECT_EQ(test::ReadFile(dir / "outside/keep.txt"), ToBytes("keep")) << c.what;
+    if (c.swapped[0] == '\0') {
+      EXPECT_EQ(status.code, StatusCode::kFolderIsLink) << c.what;
+    } else {
+      EXPECT_TRUE(status) << c.what;
+      EXPECT_EQ(problems.codes, std::vector<StatusCode>{StatusCode::kEntryThroughLink}) << c.what;
+    }
+    fs.afterIsLink = nullptr;
+  }
+}
+
 TEST_F(Unpack, ChecksumMismatchIsShownPerEntryAndTheEntryStillWritten) {
   Bytes bad1 = LiteralBlock(ToBytes("abc"));
   bad1[4] ^= 0xFF;  // stored sum 294 ^ 0xFF = 473

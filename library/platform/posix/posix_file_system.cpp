@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "core/names.hpp"
+#include "posix_descriptor.hpp"
 
 namespace pbo {
 
@@ -28,36 +29,6 @@ constexpr std::int64_t kTicksPerSecond = 10'000'000;
 // Seconds from 1601-01-01 (file times) to 1970-01-01 (Unix time).
 constexpr std::int64_t kUnixEpochInFileTime = 11'644'473'600;
 
-IoResult LastError() {
-  return IoResult::Failed(std::generic_category().message(errno));
-}
-
-// Closes a descriptor when it goes out of scope; Release hands it over to be closed with
-// a check.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) noexcept : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const noexcept { return fd_; }
-  bool valid() const noexcept { return fd_ >= 0; }
-  int Release() noexcept {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  IoResult Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? IoResult::Ok() : LastError();
-  }
-
- private:
-  int fd_;
-};
 
 class DirectoryHandle {
  public:
@@ -419,7 +390,14 @@ IoResult PosixFileSystem::ListFolder(const std::string& path, std::vector<Folder
     if (::lstat(itemPath.c_str(), &own) != 0) continue;
     item.isLink = S_ISLNK(own.st_mode);
     struct stat target = own;
-    if (item.isLink && ::stat(itemPath.c_str(), &target) != 0) target = own;
+    if (item.isLink && ::stat(itemPath.c_str(), &target) != 0) {
+      target = own;
+      item.kind = ItemKind::kDangling;
+    } else if (S_ISDIR(target.st_mode)) {
+      item.kind = ItemKind::kFolder;
+    } else if (!S_ISREG(target.st_mode)) {
+      item.kind = ItemKind::kSpecial;
+    }
     item.isFolder = S_ISDIR(target.st_mode);
     item.size = S_ISREG(target.st_mode) ? static_cast<std::uint64_t>(target.st_size) : 0;
     item.lastWrite = FileTimeOf(target);

@@ -25,6 +25,9 @@ class PosixFileSystem final : public FileSystem {
   // descriptors, and its leftover file is taken over by the next caller.
   IoResult LockFile(const std::string& path, std::unique_ptr<FileLock>& lock,
                     bool& heldElsewhere) override;
+  // Holds the folder open as itself; see posix_output_folder.cpp.
+  IoResult OpenFolderForWriting(const std::string& path,
+                                std::unique_ptr<OutputFolder>& folder) override;
   IoResult MakeFolders(const std::string& path) override;
   IoResult ListFolder(const std::string& path, std::vector<FolderItem>& items) override;
   IoResult RemoveFile(const std::string& path) override;

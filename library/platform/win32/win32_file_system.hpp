@@ -31,6 +31,9 @@ class Win32FileSystem final : public FileSystem {
   IoResult LockFile(const std::string& path, std::unique_ptr<FileLock>& lock,
                     bool& heldElsewhere) override;
 
+  // Holds the folder open as itself; see win32_output_folder.cpp.
+  IoResult OpenFolderForWriting(const std::string& path,
+                                std::unique_ptr<OutputFolder>& folder) override;
   IoResult MakeFolders(const std::string& path) override;
   IoResult ListFolder(const std::string& path, std::vector<FolderItem>& items) override;
 

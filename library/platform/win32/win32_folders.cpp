@@ -21,10 +21,17 @@ FolderItem ToFolderItem(const std::string& folder, const WIN32_FIND_DATAA& found
   item.isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   item.isLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   item.lastWrite = FromFiletime(found.ftLastWriteTime);
-  if (!item.isFolder) {
+  if (item.isFolder) {
+    item.kind = ItemKind::kFolder;
+  } else {
     item.size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
     // The enumeration gives a file link's own size; a read gives its target's.
-    if (item.isLink && !TargetSize(folder + '\\' + item.name, item.size)) item.size = 0;
+    const std::string path = folder + '\\' + item.name;
+    if (item.isLink && !TargetSize(path, item.size)) {
+      item.size = 0;
+      if (TargetAttributes(path) == INVALID_FILE_ATTRIBUTES) item.kind = ItemKind::kDangling;
+    }
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) item.kind = ItemKind::kSpecial;
   }
   return item;
 }
