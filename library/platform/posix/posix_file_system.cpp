@@ -29,7 +29,6 @@ constexpr std::int64_t kTicksPerSecond = 10'000'000;
 // Seconds from 1601-01-01 (file times) to 1970-01-01 (Unix time).
 constexpr std::int64_t kUnixEpochInFileTime = 11'644'473'600;
 
-
 class DirectoryHandle {
  public:
   explicit DirectoryHandle(DIR* dir) noexcept : dir_(dir) {}
