@@ -96,6 +96,8 @@ std::string Describe(const Status& status) {
       return DescribeIndexStatus(IndexStatus::kTooManyEntries);
     case StatusCode::kBadProperties:
       return DescribeIndexStatus(IndexStatus::kBadProperties);
+    case StatusCode::kPropertiesNotRead:
+      return "the archive's header has properties, which are not read here";
     case StatusCode::kCannotReadFile:
       return WithReason("cannot read file", status);
     case StatusCode::kFileChangedLength:
@@ -114,6 +116,8 @@ std::string Describe(const Status& status) {
       return "not enough memory";
     case StatusCode::kUnexpected:
       return "unexpected failure";
+    case StatusCode::kEntriesNotWritten:
+      return status.reason + " entries not written whole";
     case StatusCode::kEntryDamaged:
       return AboutEntry(status, "not written: its compressed data is damaged");
     case StatusCode::kChecksumMismatch:
@@ -128,6 +132,8 @@ std::string Describe(const Status& status) {
     case StatusCode::kEntryThroughLink:
       return AboutEntry(status,
                         "not written: its path in the destination folder passes through a link");
+    case StatusCode::kEntryShorterThanBlock:
+      return AboutEntry(status, "written, but " + status.reason);
   }
   return "unexpected failure";
 }

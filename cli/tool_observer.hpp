@@ -1,6 +1,7 @@
 #pragma once
 // How the tool follows an operation: its progress on the terminal bar, every problem of a
-// single entry as an error line, counted so the command can tell how many went wrong.
+// single entry as an error line, counted so the command can tell how many went wrong. An
+// entry written whole whose data ends before its block is a warning, not counted.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,10 @@ class ToolObserver final : public OperationObserver {
     if (step.done > 0) bar_.Update(static_cast<std::uint64_t>(step.done));
   }
   void OnProblem(const Status& problem) override {
+    if (problem.code == StatusCode::kEntryShorterThanBlock) {
+      PrintError(problem.path, "warning: " + Describe(problem));
+      return;
+    }
     ++problems_;
     PrintStatus(problem);
   }

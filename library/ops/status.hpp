@@ -27,6 +27,7 @@ enum class StatusCode {
   kHeaderCutShort,        // the archive's header ends before its terminating record
   kHeaderTooManyEntries,  // the archive lists more than 9999 entries
   kBadProperties,         // the archive's header properties run past its end
+  kPropertiesNotRead,     // the archive has header properties the caller does not keep
   // Failures while working.
   kCannotReadFile,       // reason: the system's
   kFileChangedLength,    // a file's length changed while it was being packed
@@ -38,11 +39,15 @@ enum class StatusCode {
   kEntryDamaged,         // entry: a compressed entry's data is damaged
   kOutOfMemory,
   kUnexpected,
+  kEntriesNotWritten,  // the run went on after entries that failed, each reported on its own
   // Problems with single entries, reported while the work goes on.
   kChecksumMismatch,  // entry; the content is complete and written all the same
   kEntryCutShort,     // entry: a stored block runs past the end; written as far as it goes
   kUnsafeEntryName,   // entry: its name leads outside the folder or to a device; not written
   kEntryThroughLink,  // entry: its path passes through a link in the folder; not written
+  // A note on one entry written whole: its compressed data ends before the block its
+  // DataSize gives it. reason: both lengths.
+  kEntryShorterThanBlock,
 };
 
 struct Status {
