@@ -42,7 +42,9 @@ enum class StatusCode {
   kEntriesNotWritten,  // the run went on after entries that failed, each reported on its own
   // Problems with single entries, reported while the work goes on.
   kChecksumMismatch,  // entry; the content is complete and written all the same
-  kEntryCutShort,     // entry: a stored block runs past the end; written as far as it goes
+  // entry: its block runs past the end of the archive; a stored one may be written as far
+  // as it goes, a compressed one is not written
+  kEntryCutShort,
   kUnsafeEntryName,   // entry: its name leads outside the folder or to a device; not written
   kEntryThroughLink,  // entry: its path passes through a link in the folder; not written
   // A note on one entry written whole: its compressed data ends before the block its
