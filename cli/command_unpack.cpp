@@ -22,38 +22,29 @@ namespace pbo::tool {
 
 namespace {
 
-// The entry's content as unpacking finds it: blocks read in turn from the first one, each
-// beginning where the previous one's data ended, so the entry written here is the one an
-// unpacking writes. A later entry of the same name replaces an earlier one when unpacked;
-// so here too.
+// The entry's content as unpacking finds it: from its own block, with the same checks. A
+// later entry of the same name replaces an earlier one when unpacked; so here too.
 int WriteEntryToStandardOutput(FileSystem& fs, const std::string& path, const std::string& name) {
   ArchiveFile archive;
   if (!OpenArchive(fs, path, archive)) return kExitFailure;
   const std::vector<IndexedEntry>& entries = archive.index.entries;
-  std::size_t wanted = entries.size();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (SameName(entries[i].entry.Name, name)) wanted = i;
+  const IndexedEntry* wanted = nullptr;
+  for (const IndexedEntry& item : entries) {
+    if (SameName(item.entry.Name, name)) wanted = &item;
   }
-  if (wanted == entries.size()) {
+  if (wanted == nullptr) {
     PrintError(path, "no entry named " + name);
     return kExitFailure;
   }
   std::vector<std::uint8_t> storage;
-  BlockSequence blocks(archive.data(), archive.size(),
-                       static_cast<std::size_t>(archive.index.dataOffset));
-  ContentResult result;
-  for (std::size_t i = 0; i <= wanted; ++i) {
-    result = blocks.Next(entries[i].entry, storage);
-    if (result.status == ContentStatus::kDamaged && i < wanted) {
-      PrintError(path, "entry " + entries[i].entry.Name +
-                           ": its compressed data is damaged, and the entries after it cannot "
-                           "be found");
-      return kExitFailure;
-    }
-  }
+  const ContentResult result = ReadEntryContent(archive.data(), archive.size(), *wanted, storage);
+  const std::string label = "entry " + wanted->entry.Name + ": ";
   if (result.status != ContentStatus::kOk) {
-    PrintError(path, "entry " + entries[wanted].entry.Name + ": " + DescribeContentProblem(result));
+    PrintError(path, label + DescribeContentProblem(result));
     return kExitFailure;
+  }
+  if (result.endsBeforeBlock) {
+    PrintError(path, "warning: " + label + DescribeBlockDisagreement(*wanted, result));
   }
   SetStandardOutputBinary();
   if (std::fwrite(result.data, 1, result.size, stdout) != result.size || std::fflush(stdout) != 0) {
@@ -75,7 +66,6 @@ int RunUnpack(const UnpackOptions& options) {
   unpack.clearFolder = false;
   // The folder may hold what others put there: nothing is written through a link in it.
   unpack.neverFollowLinks = true;
-  unpack.stopAtFirstFailure = false;
   unpack.writeCutShort = false;
   unpack.readProperties = true;
   unpack.maxPathLength = kNoPathLimit;
@@ -97,7 +87,8 @@ int RunUnpack(const UnpackOptions& options) {
     return StopExitCode();
   }
   const std::size_t selected = observer.entriesDone();
-  if (!status) {
+  // Entries that were not written have been reported one by one; they are counted below.
+  if (!status && status.code != StatusCode::kEntriesNotWritten) {
     PrintStatus(status);
     return kExitFailure;
   }

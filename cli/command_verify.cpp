@@ -52,8 +52,10 @@ class Verifier {
     if (!IsSafeEntryName(entry.Name)) {
       Problem(label + "unsafe name: it would lead outside the destination folder or to a device");
     }
-    if (archive_.index.BlockPastEnd(item)) {
-      Problem(label + "its data block runs past the end of the archive");
+    // The content exactly as unpacking reads it: from the entry's own block.
+    const ContentResult result = ReadEntryContent(archive_.data(), archive_.size(), item, content_);
+    if (result.status == ContentStatus::kCutShort) {
+      Problem(label + DescribeContentProblem(result));
       return;
     }
     if (!entry.IsCompressed()) {
@@ -64,23 +66,11 @@ class Verifier {
       if (entry.DataSize < 0) Problem(label + "negative DataSize");
       return;
     }
-    if (entry.UnpackedSize <= 0) {
-      if (entry.DataSize != 0) {
-        Problem(label + "empty compressed entry with DataSize " + std::to_string(entry.DataSize));
-      }
-      return;
+    if (entry.UnpackedSize <= 0 && entry.DataSize != 0) {
+      Problem(label + "empty compressed entry with DataSize " + std::to_string(entry.DataSize));
     }
-    const ContentResult result =
-        ReadEntryContent(archive_.data(), archive_.size(),
-                         static_cast<std::size_t>(item.blockOffset), entry, content_);
-    if (result.status != ContentStatus::kOk) {
-      Problem(label + DescribeContentProblem(result));
-      if (result.status != ContentStatus::kChecksumMismatch) return;
-    }
-    if (result.consumed != item.blockSize) {
-      Problem(label + "DataSize " + std::to_string(entry.DataSize) + " disagrees with the " +
-              std::to_string(result.consumed) + " bytes its compressed data takes");
-    }
+    if (result.status != ContentStatus::kOk) Problem(label + DescribeContentProblem(result));
+    if (result.endsBeforeBlock) Problem(label + DescribeBlockDisagreement(item, result));
   }
 
   void CheckTrailer() {

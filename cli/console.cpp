@@ -99,6 +99,8 @@ std::string Describe(const Status& status) {
       return DescribeIndexStatus(IndexStatus::kTooManyEntries);
     case StatusCode::kBadProperties:
       return DescribeIndexStatus(IndexStatus::kBadProperties);
+    case StatusCode::kPropertiesNotRead:
+      return "the archive's header has properties, which are not read here";
     case StatusCode::kCannotReadFile:
       return WithReason("cannot read file", status);
     case StatusCode::kFileChangedLength:
@@ -124,6 +126,8 @@ std::string Describe(const Status& status) {
       return "unexpected failure";
     case StatusCode::kInterrupted:
       return "interrupted; left as it was";
+    case StatusCode::kEntriesNotWritten:
+      return status.reason + " entries not written whole";
     case StatusCode::kEntryDamaged:
       return AboutEntry(status, "not written: its compressed data is damaged");
     case StatusCode::kChecksumMismatch:
@@ -145,6 +149,8 @@ std::string Describe(const Status& status) {
       return "not packed: a link that leads nowhere";
     case StatusCode::kSpecialNotPacked:
       return "not packed: a pipe, socket or device, not a file";
+    case StatusCode::kEntryShorterThanBlock:
+      return AboutEntry(status, "written, but " + status.reason);
   }
   return "unexpected failure";
 }

@@ -1,7 +1,8 @@
 #pragma once
 // How the tool follows an operation: its progress on the terminal bar, every problem of a
-// single entry as an error line, counted so the command can tell how many went wrong, and
-// a stop asked for by a signal or console event, which ends the operation.
+// single entry as an error line, counted so the command can tell how many went wrong (an
+// entry written whole whose data ends before its block is a warning, not counted), and a
+// stop asked for by a signal or console event, which ends the operation.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,10 @@ class ToolObserver final : public OperationObserver {
     if (step.done > 0) bar_.Update(static_cast<std::uint64_t>(step.done));
   }
   void OnProblem(const Status& problem) override {
+    if (problem.code == StatusCode::kEntryShorterThanBlock) {
+      PrintError(problem.path, "warning: " + Describe(problem));
+      return;
+    }
     ++problems_;
     PrintStatus(problem);
   }

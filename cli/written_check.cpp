@@ -31,12 +31,11 @@ Status CheckWrittenArchive(FileSystem& fs, const std::string& temporary,
       return Bad(archive, "entry " + entry.Name + ": its data block runs past the end");
     }
     if (!entry.IsCompressed() || entry.UnpackedSize <= 0) continue;
-    const ContentResult content = ReadEntryContent(
-        view->data(), view->size(), static_cast<std::size_t>(item.blockOffset), entry, storage);
+    const ContentResult content = ReadEntryContent(view->data(), view->size(), item, storage);
     if (content.status != ContentStatus::kOk) {
       return Bad(archive, "entry " + entry.Name + ": " + DescribeContentProblem(content));
     }
-    if (content.consumed != item.blockSize) {
+    if (content.endsBeforeBlock) {
       return Bad(archive, "entry " + entry.Name + ": its compressed data does not fill its block");
     }
   }

@@ -1,5 +1,6 @@
 #include "archive_index.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "bytes.hpp"
@@ -51,6 +52,23 @@ void LocateBlocks(const std::uint8_t* data, std::size_t size, ArchiveIndex& inde
   } else {
     index.unexpectedTrailingBytes = trailing;
   }
+}
+
+// Records from `at` up to the terminating one, at most kMaxEntries + 1 of them, counted
+// without reading them, so that the entry list is allocated once at its final size
+// (growing it by doubling would hold up to three times as much while it moves).
+std::size_t CountRecords(const std::uint8_t* data, std::size_t size, std::size_t at) noexcept {
+  std::size_t count = 0;
+  while (count <= kMaxEntries && at < size) {
+    const void* zero = std::memchr(data + at, 0, size - at);
+    if (zero == nullptr) break;
+    const auto nameEnd = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data);
+    if (nameEnd == at) break;  // the terminating record
+    ++count;
+    if (size - nameEnd < kRecordOverhead) break;
+    at = nameEnd + kRecordOverhead;
+  }
+  return count;
 }
 
 // Reads records up to the terminating one (an empty name).
@@ -105,6 +123,7 @@ ArchiveIndex ReadArchiveIndex(const std::uint8_t* data, std::size_t size, IndexO
     index.hasProductEntry = true;
     start = kProductEntrySize;
   }
+  index.entries.reserve(std::min(CountRecords(data, size, start), kMaxEntries));
   RecordCursor cursor(data, size, start);
   index.status = ReadRecords(cursor, index);
   if (index.status != IndexStatus::kOk) return index;

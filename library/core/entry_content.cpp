@@ -12,69 +12,66 @@ std::uint64_t MaxDecodedSize(std::uint64_t available) noexcept {
   return (available / kGroupInput + 1) * kGroupOutput;
 }
 
-ContentResult ReadEntryContent(const std::uint8_t* archive, std::size_t size, std::size_t offset,
-                               const PboEntry& entry, std::vector<std::uint8_t>& storage,
+namespace {
+
+ContentStatus FromDecodeStatus(DecodeStatus status) noexcept {
+  switch (status) {
+    case DecodeStatus::kOk:
+      return ContentStatus::kOk;
+    case DecodeStatus::kChecksumMismatch:
+      return ContentStatus::kChecksumMismatch;
+    case DecodeStatus::kDamaged:
+      return ContentStatus::kDamaged;
+  }
+  return ContentStatus::kDamaged;
+}
+
+}  // namespace
+
+ContentResult ReadEntryContent(const std::uint8_t* archive, std::size_t size,
+                               const IndexedEntry& item, std::vector<std::uint8_t>& storage,
                                FunctionRef<void(std::int32_t)> onGroup) {
   ContentResult result;
-  const std::size_t available = size - std::min(offset, size);
-  const std::uint8_t* block = archive + std::min(offset, size);
+  const PboEntry& entry = item.entry;
+  // The part of the block that lies inside the archive: [start, end).
+  const std::uint64_t start = std::min<std::uint64_t>(item.blockOffset, size);
+  const std::uint64_t end = std::min<std::uint64_t>(item.blockEnd, size);
+  const std::uint8_t* block = archive + start;
+  const auto available = static_cast<std::size_t>(end - start);
+  const bool pastEnd = item.blockEnd > size;
   if (!entry.IsCompressed()) {
-    const std::size_t wanted =
-        entry.DataSize > 0 ? static_cast<std::size_t>(entry.DataSize) : std::size_t{0};
     result.data = block;
-    result.size = std::min(wanted, available);
-    result.consumed = result.size;
-    if (wanted > available) result.status = ContentStatus::kCutShort;
+    result.size = available;
+    result.consumed = available;
+    if (pastEnd) result.status = ContentStatus::kCutShort;
     return result;
   }
   storage.clear();
   result.data = storage.data();
   if (entry.UnpackedSize <= 0) return result;
+  if (pastEnd) {
+    result.status = ContentStatus::kCutShort;
+    return result;
+  }
   if (static_cast<std::uint64_t>(entry.UnpackedSize) > MaxDecodedSize(available)) {
     result.status = ContentStatus::kDamaged;
     return result;
   }
   const DecodeResult decoded =
       DecompressEntry(block, available, entry.UnpackedSize, storage, onGroup);
+  result.status = FromDecodeStatus(decoded.status);
   result.data = storage.data();
   result.size = storage.size();
   result.consumed = decoded.consumed;
   result.storedSum = decoded.storedSum;
   result.computedSum = decoded.computedSum;
-  switch (decoded.status) {
-    case DecodeStatus::kOk:
-      break;
-    case DecodeStatus::kChecksumMismatch:
-      result.status = ContentStatus::kChecksumMismatch;
-      break;
-    case DecodeStatus::kDamaged:
-      result.status = ContentStatus::kDamaged;
-      break;
-  }
+  result.endsBeforeBlock = result.status != ContentStatus::kDamaged && decoded.consumed < available;
   return result;
 }
 
-ContentResult ReadEntryContent(const std::uint8_t* archive, std::size_t size, std::size_t offset,
-                               const PboEntry& entry, std::vector<std::uint8_t>& storage) {
-  return ReadEntryContent(archive, size, offset, entry, storage, [](std::int32_t) {});
-}
-
-ContentResult BlockSequence::Next(const PboEntry& entry, std::vector<std::uint8_t>& storage,
-                                  FunctionRef<void(std::int32_t)> onGroup) {
-  const ContentResult result =
-      ReadEntryContent(archive_, size_, position_, entry, storage, onGroup);
-  if (result.status == ContentStatus::kDamaged) {
-    const std::size_t claimed =
-        entry.DataSize > 0 ? static_cast<std::size_t>(entry.DataSize) : std::size_t{0};
-    position_ += std::min(size_ - std::min(position_, size_), claimed);
-  } else {
-    position_ += result.consumed;
-  }
-  return result;
-}
-
-ContentResult BlockSequence::Next(const PboEntry& entry, std::vector<std::uint8_t>& storage) {
-  return Next(entry, storage, [](std::int32_t) {});
+ContentResult ReadEntryContent(const std::uint8_t* archive, std::size_t size,
+                               const IndexedEntry& item, std::vector<std::uint8_t>& storage) {
+  return ReadEntryContent(archive, size, item, storage, [](std::int32_t) {});
 }
 
 std::string DescribeContentProblem(const ContentResult& result) {
@@ -87,9 +84,14 @@ std::string DescribeContentProblem(const ContentResult& result) {
     case ContentStatus::kCutShort:
       return "its data block runs past the end of the archive";
     case ContentStatus::kDamaged:
-      return "its compressed data is damaged";
+      return "its compressed data is damaged or does not fit its DataSize";
   }
   return "unreadable";
+}
+
+std::string DescribeBlockDisagreement(const IndexedEntry& item, const ContentResult& result) {
+  return "DataSize " + std::to_string(item.entry.DataSize) + " disagrees with the " +
+         std::to_string(result.consumed) + " bytes its compressed data takes";
 }
 
 }  // namespace pbo

@@ -59,6 +59,8 @@ std::string BoxText(const Status& status) {
       return FailureText("The archive lists more than 9999 files", status);
     case StatusCode::kBadProperties:
       return FailureText("The archive's header properties are cut short", status);
+    case StatusCode::kPropertiesNotRead:
+      return FailureText("The archive's header has properties this library cannot keep", status);
     case StatusCode::kCannotReadFile:
       return FailureText("Cannot read file", status, true);
     case StatusCode::kFileChangedLength:
@@ -85,10 +87,16 @@ std::string BoxText(const Status& status) {
     case StatusCode::kInterrupted:
       // The DLL's callers never ask for a stop; worded all the same.
       return FailureText("The operation was stopped", status);
+    case StatusCode::kEntriesNotWritten:
+      return FailureText("Not every file of the archive could be unpacked", status);
     case StatusCode::kEntryCutShort:
-      return FailureText("File is cut short: " + status.entry + "\r\nin the archive", status);
+      return FailureText(
+          "File is cut short by the end of the archive: " + status.entry + "\r\nin the archive",
+          status);
     case StatusCode::kUnsafeEntryName:
-      return FailureText("Unsafe file name: " + status.entry + "\r\nin the archive", status);
+      return FailureText("File name leads outside the folder or to a device: " + status.entry +
+                             "\r\nin the archive",
+                         status);
     case StatusCode::kEntryThroughLink:
       return FailureText(
           "File would be written through a link: " + status.entry + "\r\nin the archive", status);
@@ -98,6 +106,9 @@ std::string BoxText(const Status& status) {
       return FailureText("Link leading nowhere not packed", status);
     case StatusCode::kSpecialNotPacked:
       return FailureText("Pipe, socket or device not packed", status);
+    case StatusCode::kEntryShorterThanBlock:
+      return FailureText(
+          "File's data ends before its block: " + status.entry + "\r\nin the archive", status);
   }
   return FailureText("Unexpected failure", status);
 }

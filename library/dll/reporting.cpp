@@ -40,12 +40,16 @@ void ReportingObserver::OnProgress(const ProgressStep& step) {
 }
 
 void ReportingObserver::OnProblem(const Status& problem) {
-  if (problem.code == StatusCode::kChecksumMismatch) reporter_.ShowError(BoxText(problem));
+  // Compressed data that ends before its block is written whole; the block's length is
+  // the archive's affair, not the user's.
+  if (problem.code == StatusCode::kEntryShorterThanBlock) return;
+  reporter_.ShowError(BoxText(problem));
 }
 
 bool ReportResult(Reporter& reporter, const Status& status) {
   if (status) return true;
-  reporter.ShowError(BoxText(status));
+  // Every entry that was not written has had its own box already.
+  if (status.code != StatusCode::kEntriesNotWritten) reporter.ShowError(BoxText(status));
   return false;
 }
 

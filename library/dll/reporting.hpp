@@ -21,15 +21,17 @@ class ReportingObserver final : public OperationObserver {
   // followed by " %", then the caller's windows run. A total of 0 shows the work as
   // complete.
   void OnProgress(const ProgressStep& step) override;
-  // A checksum that disagrees is shown in a box; the other entry problems (names that
-  // are never written) pass silently, as they always have.
+  // Each entry that is not written whole, and each checksum that disagrees, is shown in a
+  // box naming it; compressed data that ends before its block (written whole) passes
+  // silently.
   void OnProblem(const Status& problem) override;
 
  private:
   Reporter& reporter_;
 };
 
-// Shows a failed status in its box; true when the status is a success.
+// Shows a failed status in its box (an unpacking that went on after failed entries has
+// shown theirs already); true when the status is a success.
 bool ReportResult(Reporter& reporter, const Status& status);
 
 }  // namespace pbo::dll

@@ -38,24 +38,27 @@ struct UnpackOptions {
   // replaced, never written through. The library clears its folder first and writes in
   // place, as it always did.
   bool neverFollowLinks = false;
-  // Stop at the first entry that cannot be written (the library's rule), or report it to
-  // the observer and go on with the next.
-  bool stopAtFirstFailure = true;
   // Write a stored entry whose block runs past the end of the archive as far as it goes
-  // (the library's rule, reported as a problem), or count it as an entry that failed.
+  // (the library's rule), or leave it unwritten. It counts as an entry that failed either
+  // way.
   bool writeCutShort = true;
-  // Read the header properties of later archives (their entries follow them). Without
-  // it an archive that starts with properties reads as empty, as the library always did.
+  // Read the header properties of later archives (their entries follow them). Without it
+  // an archive that starts with properties is refused before anything is written: a caller
+  // that repacks what it unpacked would lose them.
   bool readProperties = false;
-  // Entries to write; the others are passed over (their data still read past). Empty:
-  // every entry.
+  // Entries to write; the others are passed over (their data is not read). Empty: every
+  // entry.
   std::function<bool(const PboEntry& entry)> select;
   std::size_t maxPathLength = kMaxPathLength;
 };
 
-// Unpacks the archive `source` into its folder: every entry whose name is safe is
-// written with its time; an unsafe one is reported and passed over. A checksum that
-// disagrees is reported and the content written all the same.
+// Unpacks the archive `source` into its folder, each entry's content taken from its own
+// data block, in header order. An entry that cannot be written whole (damaged, cut short,
+// an unsafe name, a path too long, a file or folder the system refuses) is reported to the
+// observer and the others are still written; the run then ends with kEntriesNotWritten.
+// A checksum that disagrees, or compressed data that ends before its block, is reported
+// and the content written all the same. Failures of the archive or the output folder end
+// the run at once.
 // Stopped by the observer it ends with kInterrupted, having removed the output folder
 // when it created it (with the parents it made for it); a folder that was there before
 // keeps the entries written into it so far, each one whole.

@@ -29,6 +29,7 @@ enum class StatusCode {
   kHeaderCutShort,        // the archive's header ends before its terminating record
   kHeaderTooManyEntries,  // the archive lists more than 9999 entries
   kBadProperties,         // the archive's header properties run past its end
+  kPropertiesNotRead,     // the archive has header properties the caller does not keep
   // Failures while working.
   kCannotReadFile,       // reason: the system's
   kFileChangedLength,    // a file's length changed while it was being packed
@@ -42,16 +43,22 @@ enum class StatusCode {
   kEntryDamaged,         // entry: a compressed entry's data is damaged
   kOutOfMemory,
   kUnexpected,
-  kInterrupted,  // the caller asked the operation to stop; everything was rolled back
+  kInterrupted,        // the caller asked the operation to stop; everything was rolled back
+  kEntriesNotWritten,  // the run went on after entries that failed, each reported on its own
   // Problems with single entries, reported while the work goes on.
   kChecksumMismatch,  // entry; the content is complete and written all the same
-  kEntryCutShort,     // entry: a stored block runs past the end; written as far as it goes
+  // entry: its block runs past the end of the archive; a stored one may be written as far
+  // as it goes, a compressed one is not written
+  kEntryCutShort,
   kUnsafeEntryName,   // entry: its name leads outside the folder or to a device; not written
   kEntryThroughLink,  // entry: its path passes through a link in the folder; not written
   // Items a pack leaves out, reported while the walk goes on (path: the item).
   kLinkNotPacked,          // a link (to a folder, or to a file when links are not followed)
   kDanglingLinkNotPacked,  // a link that leads nowhere (when links are not followed)
   kSpecialNotPacked,       // a pipe, socket or device: no file content to pack
+  // A note on one entry written whole: its compressed data ends before the block its
+  // DataSize gives it. reason: both lengths.
+  kEntryShorterThanBlock,
 };
 
 struct Status {

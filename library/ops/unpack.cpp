@@ -1,12 +1,12 @@
 // Unpacking: the archive is viewed whole (mapped where the system can), its header read
-// into an index, and every entry's content produced from its block in header order and
-// written to its file in one piece. Blocks are found the way the game's reader finds
-// them: each begins where the previous one's data ended.
+// into an index, and every entry's content produced from its own block in header order
+// and written to its file in one piece. The index places the blocks by the header's
+// DataSize fields, so an entry never reads another's data, and a damaged entry does not
+// lose the ones after it.
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,8 +86,9 @@ class Unpacker {
 
   Status ReadEntries() {
     observer_.OnStage(Stage::kReadingEntries);
-    index_ = ReadArchiveIndex(archive_->data(), archive_->size(),
-                              IndexOptions{.readProperties = options_.readProperties});
+    // Properties are always looked for, so that a caller that does not keep them can
+    // refuse the archive instead of reading its properties record as an empty header.
+    index_ = ReadArchiveIndex(archive_->data(), archive_->size());
     switch (index_.status) {
       case IndexStatus::kOk:
         break;
@@ -98,8 +99,9 @@ class Unpacker {
       case IndexStatus::kBadProperties:
         return Status::Failed(StatusCode::kBadProperties, source_);
     }
-    blocks_.emplace(archive_->data(), archive_->size(),
-                    static_cast<std::size_t>(index_.dataOffset));
+    if (index_.hasProperties && !options_.readProperties) {
+      return Status::Failed(StatusCode::kPropertiesNotRead, source_);
+    }
     total_ = index_.progressTotal;
     if (options_.select) {
       total_ = 0;
@@ -160,59 +162,69 @@ class Unpacker {
   }
 
   Status WriteEntries() {
+    std::size_t failed = 0;
     for (const IndexedEntry& item : index_.entries) {
       if (observer_.StopRequested()) return Interrupted();
-      const bool selected = !options_.select || options_.select(item.entry);
-      Status status = UnpackEntry(item.entry, selected);
+      if (options_.select && !options_.select(item.entry)) continue;
+      const Status status = UnpackEntry(item);
       if (!status) {
-        if (options_.stopAtFirstFailure) return status;
+        ++failed;
         observer_.OnProblem(status);
       }
-      if (selected) observer_.OnProgress({done_, total_, {}, ++entriesDone_});
+      observer_.OnProgress({done_, total_, {}, ++entriesDone_});
     }
-    return Status::Ok();
+    if (failed == 0) return Status::Ok();
+    return Status::Failed(StatusCode::kEntriesNotWritten, source_, std::to_string(failed));
   }
 
-  // Produces one entry's content from the data area and, when its name is safe, writes it.
-  // An unsafe name is not written, but its data is read past so later entries are found.
-  Status UnpackEntry(const PboEntry& entry, bool selected) {
+  // Produces one entry's content from its block and, when it is whole and its name safe,
+  // writes it. A failure concerns this entry alone; the caller goes on with the next.
+  Status UnpackEntry(const IndexedEntry& item) {
+    const PboEntry& entry = item.entry;
     const std::int64_t base = done_;
     auto onGroup = [&](std::int32_t produced) {
       stop_.AfterGroup();
-      if (!selected) return;
       done_ = base + produced;
       if (done_ > 0 && done_ % 1000 == 0) {
         observer_.OnProgress({done_, total_, entry.Name, entriesDone_});
       }
     };
-    const ContentResult content = blocks_->Next(entry, content_, onGroup);
-    if (content.status == ContentStatus::kDamaged) {
-      return selected ? EntryStatus(StatusCode::kEntryDamaged, source_, entry.Name) : Status::Ok();
-    }
-    if (!selected) return Status::Ok();
+    const ContentResult content =
+        ReadEntryContent(archive_->data(), archive_->size(), item, content_, onGroup);
     if (!entry.IsCompressed()) done_ += static_cast<std::int64_t>(content.size);
+    const bool cutShort = content.status == ContentStatus::kCutShort;
+    if (content.status == ContentStatus::kDamaged || (cutShort && entry.IsCompressed())) {
+      // Nothing whole to write.
+      return EntryStatus(cutShort ? StatusCode::kEntryCutShort : StatusCode::kEntryDamaged, source_,
+                         entry.Name);
+    }
     if (content.status == ContentStatus::kChecksumMismatch) {
       // The content is complete; the damage is reported and the file written all the same.
       Status problem = EntryStatus(StatusCode::kChecksumMismatch, source_, entry.Name);
       problem.storedSum = content.storedSum;
       problem.computedSum = content.computedSum;
       observer_.OnProblem(problem);
-    } else if (content.status == ContentStatus::kCutShort) {
-      Status problem = EntryStatus(StatusCode::kEntryCutShort, source_, entry.Name);
-      if (!options_.writeCutShort) return problem;
-      observer_.OnProblem(problem);
+    }
+    if (content.endsBeforeBlock) {
+      Status note = EntryStatus(StatusCode::kEntryShorterThanBlock, source_, entry.Name);
+      note.reason = DescribeBlockDisagreement(item, content);
+      observer_.OnProblem(note);
     }
     if (!IsSafeEntryName(entry.Name)) {
-      observer_.OnProblem(EntryStatus(StatusCode::kUnsafeEntryName, source_, entry.Name));
-      return Status::Ok();
+      return EntryStatus(StatusCode::kUnsafeEntryName, source_, entry.Name);
     }
     // A folder that was not cleared may hold links from before; writing through one
     // could land outside the folder.
     if (!options_.clearFolder && LeadsThroughLink(entry.Name)) {
-      observer_.OnProblem(EntryStatus(StatusCode::kEntryThroughLink, source_, entry.Name));
-      return Status::Ok();
+      return EntryStatus(StatusCode::kEntryThroughLink, source_, entry.Name);
     }
-    return WriteEntry(entry, content.data, content.size);
+    if (cutShort && !options_.writeCutShort) {
+      return EntryStatus(StatusCode::kEntryCutShort, source_, entry.Name);
+    }
+    const Status written = WriteEntry(entry, content.data, content.size);
+    if (!written || !cutShort) return written;
+    // Written as far as the archive goes, which is not whole.
+    return EntryStatus(StatusCode::kEntryCutShort, source_, entry.Name);
   }
 
   bool LeadsThroughLink(const std::string& name) {
@@ -271,7 +283,6 @@ class Unpacker {
   std::unique_ptr<FileView> archive_;
   std::unique_ptr<OutputFolder> folder_;  // when links are never followed
   ArchiveIndex index_;
-  std::optional<BlockSequence> blocks_;  // the data area, read once the header is
   std::int64_t total_ = 0;
   std::int64_t done_ = 0;
   std::size_t entriesDone_ = 0;

@@ -124,8 +124,8 @@ TEST_F(ToolUnpackTest, RoundTripOfAnAddonFolderThroughToolAndLibrary) {
   EXPECT_TRUE(TreeContents(dir() / "lib" / "addon") == original);
 }
 
-// Archives no writer makes but the game reads: the tool must write what the library
-// writes, since both find each block where the previous one's data ended.
+// Archives no writer makes but that are still whole: the tool must write what the library
+// writes, since both place each block by the header's DataSize fields.
 TEST_F(ToolUnpackTest, UnusualButReadableArchivesUnpackAsTheLibraryUnpacksThem) {
   struct Row {
     const char* what;
@@ -138,10 +138,11 @@ TEST_F(ToolUnpackTest, UnusualButReadableArchivesUnpackAsTheLibraryUnpacksThem) 
          empty.unpackedSize = 0;  // its block is never read: the next entry starts there
          layout.entries = {empty, StoredEntry("b.txt", BytesOf("bbb"))};
        }},
-      {"a compressed entry whose DataSize claims more than its stream, then another",
+      {"a compressed entry whose block holds more than its stream, then another",
        [](ArchiveLayout& layout) {
          RawEntry longer = CompressedEntry("a.txt", BytesOf("aaaaaaaaaaaaaaaaaaaa"));
          longer.dataSize += 7;
+         longer.block.insert(longer.block.end(), 7, 'p');
          layout.entries = {longer, StoredEntry("b.txt", BytesOf("bbb"))};
        }},
       {"a stored entry with a negative DataSize, then another",

@@ -58,7 +58,17 @@ TEST_F(ToolVerifyTest, EachProblemIsReportedByName) {
        [](ArchiveLayout& l) { l.entries[2].dataSize += 100; },
        {},
        "c.txt: its data block runs past the end"},
-      {"data size", [](ArchiveLayout& l) { l.entries[0].dataSize -= 1; }, {}, "a.txt: DataSize"},
+      {"data size too small",
+       [](ArchiveLayout& l) { l.entries[0].dataSize -= 1; },
+       {},
+       "a.txt: its compressed data is damaged or does not fit its DataSize"},
+      {"data size too large",
+       [](ArchiveLayout& l) {
+         l.entries[0].dataSize += 2;
+         l.entries[0].block.insert(l.entries[0].block.end(), 2, 0);
+       },
+       {},
+       "a.txt: DataSize"},
       {"stored size",
        [](ArchiveLayout& l) { l.entries[1].unpackedSize = 99; },
        {},
@@ -137,6 +147,7 @@ TEST_F(ToolVerifyTest, DamagedBlocksAreReportedAndTheRestUnpacked) {
          e = StoredEntry("c.txt", BytesOf("ccc"));
          e.dataSize += 1000;
        }},
+      {"its data block runs past the end", [](RawEntry& e) { e.dataSize += 1000; }},
   };
   for (const auto& [reported, damage] : damages) {
     fs::remove_all(dir() / "out");
@@ -153,19 +164,71 @@ TEST_F(ToolVerifyTest, DamagedBlocksAreReportedAndTheRestUnpacked) {
 }
 
 TEST_F(ToolVerifyTest, UnpackFindsBlocksAsTheLibraryDoesAndVerifyReportsTheDisagreement) {
-  // A compressed entry whose DataSize claims more than its stream takes: the library (and
-  // the game) read its stream where it begins and find it whole, so unpacking writes it;
-  // verify says the header disagrees with the data.
+  // A compressed entry whose DataSize gives it more than its stream takes: its block is
+  // what DataSize says, the stream inside is whole, so unpacking writes it with a warning
+  // and finds the next block after the padding; verify says the header disagrees with the
+  // data.
   ArchiveLayout layout = GoodLayout();
-  layout.entries[2].dataSize += 1000;
+  layout.entries[0].dataSize += 7;
+  layout.entries[0].block.insert(layout.entries[0].block.end(), 7, 'p');
   WriteBytes(dir() / "x.pbo", AssembleArchive(layout));
   const ToolRun unpacked = Run({"unpack", "-q", "x.pbo", "out"});
   EXPECT_EQ(unpacked.exitCode, 0) << unpacked.err;
+  EXPECT_NE(unpacked.err.find("warning: entry a.txt: written, but DataSize"), std::string::npos)
+      << unpacked.err;
+  EXPECT_TRUE(ReadBytes(dir() / "out" / "x" / "a.txt") ==
+              BytesOf("aaaaaaaaaaaaaaaaaaaaaaaaaaaa bbb"));
+  EXPECT_TRUE(ReadBytes(dir() / "out" / "x" / "sub" / "b.txt") == BytesOf("stored"));
   EXPECT_TRUE(ReadBytes(dir() / "out" / "x" / "c.txt") == BytesOf("ccc"));
+  const ToolRun single = Run({"unpack", "x.pbo", "--stdout", "a.txt"});
+  EXPECT_EQ(single.exitCode, 0) << single.err;
+  EXPECT_EQ(single.out, "aaaaaaaaaaaaaaaaaaaaaaaaaaaa bbb");
+  EXPECT_NE(single.err.find("warning: entry a.txt: DataSize"), std::string::npos) << single.err;
   const ToolRun verified = Run({"verify", "x.pbo"});
   EXPECT_EQ(verified.exitCode, 1);
-  EXPECT_NE(verified.err.find("entry c.txt: its data block runs past the end"), std::string::npos)
-      << verified.err;
+  EXPECT_NE(verified.err.find("entry a.txt: DataSize"), std::string::npos) << verified.err;
+}
+
+// Many compressed entries whose blocks all begin at one stream (DataSize 0) and claim its
+// content: no command decodes the stream once per entry. Each entry is damaged, since its
+// own block is empty; the output stays empty.
+TEST_F(ToolVerifyTest, EntriesClaimingOneStreamAreDamagedForEveryCommand) {
+  constexpr int kEntries = 1000;
+  const Bytes content(20000, 'z');
+  RawEntry shared = CompressedEntry("e0", content);
+  const Bytes stream = shared.block;
+  ArchiveLayout layout;
+  for (int i = 0; i < kEntries; ++i) {
+    RawEntry entry = shared;
+    entry.name = "e" + std::to_string(i);
+    entry.dataSize = 0;
+    entry.block.clear();
+    layout.entries.push_back(entry);
+  }
+  Bytes archive = AssembleArchive(layout);
+  archive.insert(archive.end(), stream.begin(), stream.end());
+  WriteBytes(dir() / "x.pbo", archive);
+
+  const ToolRun unpacked = Run({"unpack", "-q", "x.pbo", "out"});
+  EXPECT_EQ(unpacked.exitCode, 1);
+  EXPECT_NE(unpacked.err.find("entry e999: not written: its compressed data is damaged"),
+            std::string::npos);
+  EXPECT_NE(unpacked.err.find("1000 of 1000 entries not unpacked intact"), std::string::npos);
+  EXPECT_TRUE(TreeContents(dir() / "out").empty());
+
+  const ToolRun single = Run({"unpack", "x.pbo", "--stdout", "e500"});
+  EXPECT_EQ(single.exitCode, 1);
+  EXPECT_TRUE(single.out.empty());
+
+  const ToolRun verified = Run({"verify", "x.pbo"});
+  EXPECT_EQ(verified.exitCode, 1);
+  EXPECT_NE(verified.err.find("entry e0: its compressed data is damaged"), std::string::npos);
+
+  const ToolRun listed = Run({"list", "--json", "x.pbo"});
+  EXPECT_EQ(listed.exitCode, 0);
+  EXPECT_NE(listed.out.find("{\"name\":\"e999\",\"method\":\"compressed\",\"packingMethod\":" +
+                            std::to_string(0x43707273) + ",\"size\":20000,\"stored\":0"),
+            std::string::npos);
 }
 
 TEST_F(ToolVerifyTest, ControlCharactersInNamesNeverReachTheTerminalRaw) {

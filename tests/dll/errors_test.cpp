@@ -1,7 +1,9 @@
 // The library's error boxes as the caller's user sees them, and what a failed call leaves
 // on disk: nothing changed by a refusal, the previous archive back after a failed pack.
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "dll_fixture.hpp"
 
@@ -162,7 +164,7 @@ TEST_F(Errors, ChecksumMismatchIsShownAndTheEntryStillWritten) {
 }
 
 // Entry names that would lead out of the output folder are not written, and nothing is
-// made for them; their data is passed over so that later entries are still right.
+// made for them; each is shown in a box, and later entries are still right.
 TEST_F(Errors, UnsafeEntryNamesNeverLeaveTheOutputFolder) {
   const char* kUnsafe[] = {
       "..\\escape.txt", "sub\\..\\..\\up.txt", "\\rooted.txt", "C:\\drive.txt",
@@ -176,10 +178,107 @@ TEST_F(Errors, UnsafeEntryNamesNeverLeaveTheOutputFolder) {
   header += RecordBytes({"good.txt", 0, 0, 0, 0, 4}) + RecordBytes({});
   data += "good";
   PutFile(scratch / "box\\arc.pbo", header + data);
-  ASSERT_TRUE(Call(dll.decompress, scratch / "box\\arc.pbo", scratch / "box\\dest"));
+  EXPECT_FALSE(Call(dll.decompress, scratch / "box\\arc.pbo", scratch / "box\\dest"));
+  ASSERT_EQ(boxes.boxes().size(), std::size(kUnsafe));
+  for (std::size_t i = 0; i < std::size(kUnsafe); ++i) {
+    EXPECT_EQ(boxes.boxes()[i].text, std::string("File name leads outside the folder or to a "
+                                                 "device: ") +
+                                         kUnsafe[i] + "\r\nin the archive: \r\n" +
+                                         (scratch / "box\\arc.pbo"));
+  }
   EXPECT_EQ(SnapshotFiles(scratch.path()),
             (std::map<std::string, std::string>{{"box\\arc.pbo", header + data},
                                                 {"box\\dest\\arc\\good.txt", "good"}}));
+}
+
+// Every way an entry can fail to be written whole, between good entries (a block cut
+// short by the end of the archive can only come last): one box naming the entry, the other
+// entries written whole, and the result false, so that a caller does not repack an
+// archive that lost entries.
+TEST_F(Errors, EntriesNotWrittenWholeAreEachShownAndTheOthersWritten) {
+  const std::string longName(255, 'n');  // with the output folder, past 255 characters
+  const struct {
+    const char* what;
+    Record record;
+    std::string data;
+    bool last;
+    std::string named;  // what the box must hold
+  } kCases[] = {
+      {"stored cut short",
+       {"bad.txt", 0, 0, 0, 0, 100},
+       "only this",
+       true,
+       "File is cut short by the end of the archive: bad.txt"},
+      {"compressed damaged",
+       {"bad.txt", kCompressed, 10, 0, 0, 3},
+       std::string(3, '\0'),
+       false,
+       "Compressed file is damaged: bad.txt"},
+      {"compressed needing more than its block",
+       {"bad.txt", kCompressed, 3, 0, 0, 7},
+       std::string("\x07"
+                   "abc\x26\x01\x00",
+                   7),
+       false,
+       "Compressed file is damaged: bad.txt"},
+      {"unsafe name",
+       {"..\\bad.txt", 0, 0, 0, 0, 4},
+       "evil",
+       false,
+       "File name leads outside the folder or to a device: ..\\bad.txt"},
+      {"device name",
+       {"sub\\NUL.txt", 0, 0, 0, 0, 4},
+       "evil",
+       false,
+       "File name leads outside the folder or to a device: sub\\NUL.txt"},
+      {"name Windows refuses", {"what?.txt", 0, 0, 0, 0, 4}, "data", false, "\\what?.txt"},
+      {"name Windows refuses", {"a|b<c>.txt", 0, 0, 0, 0, 4}, "data", false, "\\a|b<c>.txt"},
+      {"name past 255 characters",
+       {longName, 0, 0, 0, 0, 4},
+       "data",
+       false,
+       "Path is longer than 255 characters: \r\n" + (scratch / "out\\arc\\" + longName)},
+  };
+  const std::string first = RecordBytes({"first.txt", 0, 0, 0, 0, 5});
+  // "two" compressed: one flag byte, three literals, and the sum 346.
+  const std::string second = RecordBytes({"second.txt", kCompressed, 3, 0, 0, 8});
+  const std::string secondData = std::string("\x07two") + Le32(346);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string archive = c.last ? first + second + RecordBytes(c.record) + RecordBytes({}) +
+                                             "first" + secondData + c.data
+                                       : first + RecordBytes(c.record) + second + RecordBytes({}) +
+                                             "first" + c.data + secondData;
+    PutFile(scratch / "arc.pbo", archive);
+    EXPECT_FALSE(Call(dll.decompress, scratch / "arc.pbo", scratch / "out"));
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    for (const CapturedBox& box : boxes.boxes()) {
+      EXPECT_EQ(box.caption, kCaption);
+      EXPECT_EQ(box.owner, host.window());
+      EXPECT_NE(box.text.find(c.named), std::string::npos) << box.text;
+    }
+    boxes.Clear();
+    EXPECT_EQ(GetFile(scratch / "out\\arc\\first.txt"), "first");
+    EXPECT_EQ(GetFile(scratch / "out\\arc\\second.txt"), "two");
+  }
+}
+
+// An archive of a later format starts with a header-properties record, which the library
+// does not keep (a repack would lose it): it is refused after the header is read, with a
+// box, and nothing on disk changes.
+TEST_F(Errors, ArchiveWithHeaderPropertiesIsRefused) {
+  const std::string properties =
+      std::string(1, '\0') + "sreV" + std::string(16, '\0') + std::string("prefix\0x\0\0", 10);
+  const std::string archive =
+      properties + RecordBytes({"a.txt", 0, 0, 0, 0, 3}) + RecordBytes({}) + "abc";
+  PutFile(scratch / "arc.pbo", archive);
+  PutFile(scratch / "out\\arc\\old.txt", "old");
+  const auto before = SnapshotFiles(scratch.path());
+  EXPECT_FALSE(Call(dll.decompress, scratch / "arc.pbo", scratch / "out"));
+  ExpectOneBox("The archive's header has properties this library cannot keep: \r\n" +
+               (scratch / "arc.pbo"));
+  EXPECT_EQ(host.labelTexts(), (std::vector<std::string>{"load file", "read entries"}));
+  EXPECT_EQ(SnapshotFiles(scratch.path()), before);
 }
 
 }  // namespace

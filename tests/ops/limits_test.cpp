@@ -30,6 +30,13 @@ std::string PathOfLength(const std::string& base, std::size_t length) {
   return path + "/" + std::string(length - path.size() - 1, 'p');
 }
 
+// Every problem an operation reports while it goes on.
+class ProblemList final : public OperationObserver {
+ public:
+  void OnProblem(const Status& problem) override { seen.push_back(problem); }
+  std::vector<Status> seen;
+};
+
 class Limits : public ::testing::Test {
  protected:
   test::ScopedTimeZone zone{"UTC"};
@@ -114,17 +121,21 @@ TEST_F(Limits, UnpackOutputAndEntryPathLengths) {
       }
       test::MakeFolder(destination);
       test::WriteFile(archive, ArchiveBuilder().Stored(entry, ToBytes("e")).Build());
-      const Status status = UnpackArchive(fs, archive, destination, quiet);
+      ProblemList problems;
+      const Status status = UnpackArchive(fs, archive, destination, problems);
       const std::string output = destination + "\\x";
       if (entryPath && length == kMaxPathLength) {
         EXPECT_TRUE(status) << length << ": " << static_cast<int>(status.code);
+      } else if (!entryPath && length > kMaxPathLength) {
+        EXPECT_EQ(status.code, StatusCode::kPathTooLong) << length;
+        EXPECT_EQ(status.path, output) << length;
       } else {
-        EXPECT_EQ(status.code, StatusCode::kPathTooLong) << entryPath << " " << length;
-        // An output folder at the limit is taken; the entry's path inside it is not.
-        const std::string refused = entryPath                  ? output + "\\" + entry
-                                    : length == kMaxPathLength ? output + "\\a.txt"
-                                                               : output;
-        EXPECT_EQ(status.path, refused) << entryPath << " " << length;
+        // An output folder at the limit is taken; the entry's path inside it is not, and
+        // that entry alone fails.
+        EXPECT_EQ(status.code, StatusCode::kEntriesNotWritten) << entryPath << " " << length;
+        ASSERT_EQ(problems.seen.size(), 1u) << entryPath << " " << length;
+        EXPECT_EQ(problems.seen[0].code, StatusCode::kPathTooLong);
+        EXPECT_EQ(problems.seen[0].path, output + "\\" + (entryPath ? entry : "a.txt"));
       }
     }
   }

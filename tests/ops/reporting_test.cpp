@@ -7,7 +7,9 @@
 
 #include "dll/box_text.hpp"
 #include "dll/reporter.hpp"
+#include "dll/reporting.hpp"
 #include "ops/status.hpp"
+#include "ops_test_support.hpp"
 
 namespace pbo::dll {
 namespace {
@@ -43,8 +45,51 @@ TEST(BoxText, EveryStatusHasItsWords) {
       {Make(StatusCode::kEntryDamaged, {}, "c.txt"),
        "Compressed file is damaged: c.txt\r\nin the archive: \r\nC:\\mods\\x"},
       {Make(StatusCode::kOutOfMemory), "Not enough memory: \r\nC:\\mods\\x"},
+      {Make(StatusCode::kEntryCutShort, {}, "d\\e.txt"),
+       "File is cut short by the end of the archive: d\\e.txt\r\nin the archive: \r\nC:\\mods\\x"},
+      {Make(StatusCode::kUnsafeEntryName, {}, "..\\f.txt"),
+       "File name leads outside the folder or to a device: ..\\f.txt\r\nin the archive: "
+       "\r\nC:\\mods\\x"},
+      {Make(StatusCode::kPropertiesNotRead),
+       "The archive's header has properties this library cannot keep: \r\nC:\\mods\\x"},
   };
   for (const Row& row : rows) EXPECT_EQ(BoxText(row.status), row.text);
+}
+
+// Which problems of an unpacking reach the user as boxes, and when the result is false
+// without a box of its own (each failed entry has had one).
+TEST(ReportingObserver, EveryEntryNotWrittenWholeGetsABoxAndTheRunNone) {
+  struct Row {
+    StatusCode code;
+    bool boxed;
+  };
+  const Row rows[] = {
+      {StatusCode::kChecksumMismatch, true},
+      {StatusCode::kEntryDamaged, true},
+      {StatusCode::kEntryCutShort, true},
+      {StatusCode::kUnsafeEntryName, true},
+      {StatusCode::kCannotWriteFile, true},
+      {StatusCode::kCannotCreateFolder, true},
+      {StatusCode::kPathTooLong, true},
+      {StatusCode::kEntryThroughLink, true},
+      {StatusCode::kEntryShorterThanBlock, false},
+  };
+  for (const Row& row : rows) {
+    test::RecordingReporter reporter;
+    ReportingObserver observer(reporter);
+    const Status problem = Make(row.code, {}, "g.txt");
+    observer.OnProblem(problem);
+    EXPECT_EQ(reporter.Errors(),
+              row.boxed ? std::vector<std::string>{BoxText(problem)} : std::vector<std::string>{})
+        << static_cast<int>(row.code);
+  }
+  test::RecordingReporter reporter;
+  EXPECT_FALSE(ReportResult(reporter, Make(StatusCode::kEntriesNotWritten, "3")));
+  EXPECT_TRUE(reporter.Errors().empty());
+  EXPECT_FALSE(ReportResult(reporter, Make(StatusCode::kPropertiesNotRead)));
+  EXPECT_EQ(reporter.Errors().size(), 1u);
+  EXPECT_TRUE(ReportResult(reporter, Status::Ok()));
+  EXPECT_EQ(reporter.Errors().size(), 1u);
 }
 
 TEST(PackProgressRange, CutsBothBoundsTo16Bits) {

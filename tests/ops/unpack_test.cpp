@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "core/bytes.hpp"
 #include "ops/operations.hpp"
@@ -183,7 +186,6 @@ TEST_F(Unpack, LinkPutInPlaceAfterTheCheckIsNotWrittenThrough) {
     } problems;
     UnpackOptions options;
     options.clearFolder = false;
-    options.stopAtFirstFailure = false;
     options.neverFollowLinks = true;
     test::WriteFile(source, ArchiveBuilder().Stored(c.entry, ToBytes("new")).Build());
     const Status status = UnpackArchive(fs, source, dest, options, problems);
@@ -193,7 +195,8 @@ TEST_F(Unpack, LinkPutInPlaceAfterTheCheckIsNotWrittenThrough) {
     if (c.swapped[0] == '\0') {
       EXPECT_EQ(status.code, StatusCode::kFolderIsLink) << c.what;
     } else {
-      EXPECT_TRUE(status) << c.what;
+      // The entry alone fails; the run reports it and ends as one that lost entries.
+      EXPECT_EQ(status.code, StatusCode::kEntriesNotWritten) << c.what;
       EXPECT_EQ(problems.codes, std::vector<StatusCode>{StatusCode::kEntryThroughLink}) << c.what;
     }
     fs.afterIsLink = nullptr;
@@ -221,7 +224,7 @@ TEST_F(Unpack, ChecksumMismatchIsShownPerEntryAndTheEntryStillWritten) {
   EXPECT_EQ(test::ReadFile(out + "/three.txt"), ToBytes("3"));
 }
 
-TEST_F(Unpack, DamagedStreamFailsNamingEntryAndArchive) {
+TEST_F(Unpack, DamagedStreamIsReportedNamingEntryAndArchiveAndTheRestWritten) {
   const Bytes damaged = {0x00, 0x00, 0x00};  // a reference of distance 0
   const Bytes archive = ArchiveBuilder()
                             .Stored("first.txt", ToBytes("1"))
@@ -232,7 +235,8 @@ TEST_F(Unpack, DamagedStreamFailsNamingEntryAndArchive) {
   ASSERT_EQ(reporter.Errors().size(), 1u);
   EXPECT_NE(reporter.Errors()[0].find("broken.bin"), std::string::npos);
   EXPECT_NE(reporter.Errors()[0].find(source), std::string::npos);
-  EXPECT_EQ(test::ListTree(out), Labels{"first.txt"});
+  EXPECT_EQ(test::ListTree(out), (Labels{"first.txt", "later.txt"}));
+  EXPECT_EQ(test::ReadFile(out + "/later.txt"), ToBytes("2"));
 }
 
 TEST_F(Unpack, ImplausibleUnpackedSizeIsDamageNotAnAllocation) {
@@ -268,12 +272,17 @@ TEST_F(Unpack, HeaderListingMoreThan9999EntriesFails) {
   EXPECT_FALSE(test::Exists(out));
 }
 
-TEST_F(Unpack, StoredEntryRunningPastTheEndGetsWhatIsThere) {
+// Written as far as it goes, but not whole: reported, and the run fails.
+TEST_F(Unpack, StoredEntryRunningPastTheEndGetsWhatIsThereAndIsReported) {
   PboEntry entry;
   entry.Name = "short.txt";
   entry.DataSize = 100;
-  EXPECT_TRUE(Run(ArchiveBuilder().Raw(entry, ToBytes("only this")).Build()));
+  EXPECT_FALSE(Run(ArchiveBuilder().Raw(entry, ToBytes("only this")).Build()));
   EXPECT_EQ(test::ReadFile(out + "/short.txt"), ToBytes("only this"));
+  EXPECT_EQ(reporter.Errors(),
+            Labels{"File is cut short by the end of the archive: short.txt\r\nin the archive: "
+                   "\r\n" +
+                   source});
 }
 
 TEST_F(Unpack, EmptyCompressedEntryConsumesNothing) {
@@ -304,8 +313,8 @@ TEST_F(Unpack, ReadsPastAProductEntry) {
 
 class UnsafeName : public Unpack, public ::testing::WithParamInterface<const char*> {};
 
-// The unsafe entry is neither written nor given a folder; its data is passed over so the
-// entry after it is read from its own block.
+// The unsafe entry is neither written nor given a folder, and is reported; the entry after
+// it is read from its own block.
 TEST_P(UnsafeName, IsPassedOverAndNothingOutsideIsTouched) {
   const std::string name = GetParam();
   for (bool compressed : {false, true}) {
@@ -324,7 +333,13 @@ TEST_P(UnsafeName, IsPassedOverAndNothingOutsideIsTouched) {
     builder.Stored("ok.txt", ToBytes("fine"));
     test::WriteFile(source, builder.Build());
     const std::vector<std::string> before = test::ListTree(other.path());
-    EXPECT_TRUE(test::ReportedUnpackArchive(fs, reporter, source, dest)) << name;
+    RecordingReporter calls;
+    EXPECT_FALSE(test::ReportedUnpackArchive(fs, calls, source, dest)) << name;
+    ASSERT_EQ(calls.Errors().size(), 1u) << name;
+    std::string shown = name;  // as stored: '/' read as '\'
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    EXPECT_EQ(calls.Errors()[0], "File name leads outside the folder or to a device: " + shown +
+                                     "\r\nin the archive: \r\n" + source);
     EXPECT_EQ(test::ReadFile(out + "/ok.txt"), ToBytes("fine")) << name;
     std::vector<std::string> expected = before;
     expected.push_back("a/b/out/Torvik/");
@@ -351,16 +366,18 @@ TEST_F(Unpack, PathsLongerThan255AreRefusedNotCut) {
   EXPECT_NE(reporter.Errors()[0].find(longDest), std::string::npos);
   EXPECT_TRUE(fs.changed.empty());
 
-  // An entry whose path would pass 255 characters fails the unpacking at that entry.
+  // An entry whose path would pass 255 characters fails, and only that entry.
   RecordingReporter second;
   const std::string longName(255 - 1, 'n');
-  test::WriteFile(
-      source,
-      ArchiveBuilder().Stored("first.txt", ToBytes("1")).Stored(longName, ToBytes("long")).Build());
+  test::WriteFile(source, ArchiveBuilder()
+                              .Stored("first.txt", ToBytes("1"))
+                              .Stored(longName, ToBytes("long"))
+                              .Stored("last.txt", ToBytes("2"))
+                              .Build());
   EXPECT_FALSE(test::ReportedUnpackArchive(fs, second, source, dest));
   ASSERT_EQ(second.Errors().size(), 1u);
   EXPECT_NE(second.Errors()[0].find(shownOut + "\\" + longName), std::string::npos);
-  EXPECT_EQ(test::ListTree(out), Labels{"first.txt"});
+  EXPECT_EQ(test::ListTree(out), (Labels{"first.txt", "last.txt"}));
 }
 
 TEST_F(Unpack, ArchiveNamedOnlyByItsExtensionIsRefused) {
@@ -374,7 +391,7 @@ TEST_F(Unpack, ArchiveNamedOnlyByItsExtensionIsRefused) {
   }
 }
 
-TEST_F(Unpack, FileThatCannotBeWrittenFailsNamingIt) {
+TEST_F(Unpack, FileThatCannotBeWrittenIsReportedNamingItAndTheRestWritten) {
   fs.refuseCreate = {"\\b.txt"};
   const Bytes archive = ArchiveBuilder()
                             .Stored("a.txt", ToBytes("a"))
@@ -385,7 +402,7 @@ TEST_F(Unpack, FileThatCannotBeWrittenFailsNamingIt) {
   ASSERT_EQ(reporter.Errors().size(), 1u);
   EXPECT_EQ(reporter.Errors()[0].rfind("Cannot write file: \r\n" + shownOut + "\\b.txt\r\n", 0),
             0u);
-  EXPECT_EQ(test::ListTree(out), Labels{"a.txt"});
+  EXPECT_EQ(test::ListTree(out), (Labels{"a.txt", "c.txt"}));
 }
 
 TEST_F(Unpack, FolderThatCannotBeMadeFailsNamingIt) {
@@ -404,6 +421,159 @@ TEST_F(Unpack, UnreadableArchiveFailsNamingIt) {
   EXPECT_FALSE(Run(ArchiveBuilder().Build()));
   EXPECT_EQ(reporter.Errors(), Labels{"Cannot read archive: \r\n" + source + "\r\nlocked"});
   EXPECT_EQ(reporter.Labels(), Labels{"load file"});
+}
+
+// Each way an entry can fail to be written whole, between two good entries (a block cut
+// short by the end of the archive can only come last): one box naming the entry, the
+// others written whole, and the call's result false.
+TEST_F(Unpack, EntriesNotWrittenWholeAreEachReportedAndTheOthersWritten) {
+  PboEntry cutShort;
+  cutShort.Name = "bad.txt";
+  cutShort.DataSize = 100;
+  PboEntry compressedPastEnd = cutShort;
+  compressedPastEnd.PackingMethod = kCompressedMethod;
+  compressedPastEnd.UnpackedSize = 3;
+  struct Row {
+    const char* what;
+    std::function<void(ArchiveBuilder&)> add;
+    bool last;         // the damage can only be the last block
+    const char* box;   // the box's first words; the entry's name follows them
+    const char* name;  // as the box names it
+  };
+  const Row rows[] = {
+      {"stored cut short", [&](ArchiveBuilder& b) { b.Raw(cutShort, ToBytes("only this")); }, true,
+       "File is cut short by the end of the archive: ", "bad.txt"},
+      {"compressed past the end",
+       [&](ArchiveBuilder& b) { b.Raw(compressedPastEnd, LiteralBlock(ToBytes("abc"))); }, true,
+       "File is cut short by the end of the archive: ", "bad.txt"},
+      {"compressed damaged",
+       [](ArchiveBuilder& b) {
+         b.Compressed("bad.txt", 10, {0, 0, 0});
+       },
+       false, "Compressed file is damaged: ", "bad.txt"},
+      {"stream longer than its block",
+       [](ArchiveBuilder& b) {
+         PboEntry entry;
+         entry.Name = "bad.txt";
+         entry.PackingMethod = kCompressedMethod;
+         entry.UnpackedSize = 3;
+         entry.DataSize = 7;  // the checksum's last byte lies outside
+         Bytes block = LiteralBlock(ToBytes("abc"));
+         block.resize(7);
+         b.Raw(entry, block);
+       },
+       false, "Compressed file is damaged: ", "bad.txt"},
+      {"unsafe name", [](ArchiveBuilder& b) { b.Stored("..\\bad.txt", ToBytes("evil")); }, false,
+       "File name leads outside the folder or to a device: ", "..\\bad.txt"},
+      {"device name", [](ArchiveBuilder& b) { b.Stored("sub\\NUL.txt", ToBytes("evil")); }, false,
+       "File name leads outside the folder or to a device: ", "sub\\NUL.txt"},
+      {"name the system refuses", [](ArchiveBuilder& b) { b.Stored("refused", ToBytes("x")); },
+       false, "Cannot write file: \r\n", "refused"},
+  };
+  fs.refuseCreate = {"\\refused"};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ArchiveBuilder builder;
+    builder.Stored("first.txt", ToBytes("1"));
+    if (row.last) {
+      builder.Compressed("second.txt", 3, LiteralBlock(ToBytes("two")));
+      row.add(builder);
+    } else {
+      row.add(builder);
+      builder.Compressed("second.txt", 3, LiteralBlock(ToBytes("two")));
+    }
+    RecordingReporter calls;
+    test::WriteFile(source, builder.Build());
+    EXPECT_FALSE(test::ReportedUnpackArchive(fs, calls, source, dest));
+    ASSERT_EQ(calls.Errors().size(), 1u);
+    EXPECT_EQ(calls.Errors()[0].rfind(row.box, 0), 0u) << calls.Errors()[0];
+    EXPECT_NE(calls.Errors()[0].find(row.name), std::string::npos) << calls.Errors()[0];
+    EXPECT_EQ(test::ReadFile(out + "/first.txt"), ToBytes("1"));
+    EXPECT_EQ(test::ReadFile(out + "/second.txt"), ToBytes("two"));
+    // The stages as always, then a step after every entry.
+    const Labels labels = calls.Labels();
+    ASSERT_EQ(labels.size(), 6u);
+    EXPECT_EQ(Labels(labels.begin(), labels.begin() + 3),
+              (Labels{"load file", "read entries", "0 %"}));
+  }
+}
+
+// Compressed data that ends before its block is complete content: written, no box, and
+// the entry after it is read from its own block.
+TEST_F(Unpack, StreamEndingBeforeItsBlockIsWrittenWithoutABox) {
+  Bytes padded = LiteralBlock(ToBytes("abc"));
+  padded.insert(padded.end(), {'p', 'a', 'd'});
+  EXPECT_TRUE(Run(ArchiveBuilder()
+                      .Compressed("padded.txt", 3, padded)
+                      .Stored("after.txt", ToBytes("after"))
+                      .Build()));
+  EXPECT_TRUE(reporter.Errors().empty());
+  EXPECT_EQ(test::ReadFile(out + "/padded.txt"), ToBytes("abc"));
+  EXPECT_EQ(test::ReadFile(out + "/after.txt"), ToBytes("after"));
+}
+
+// An archive of a later format starts with a properties record. Unpacked by the library's
+// rule it is refused after the header is read, before the output folder is touched.
+TEST_F(Unpack, ArchiveWithHeaderPropertiesIsRefusedBeforeAnythingIsWritten) {
+  test::WriteFile(out + "/keep.txt", ToBytes("old"));
+  Bytes archive = PropertiesRecord({{"prefix", "x"}});
+  const Bytes rest = ArchiveBuilder().Stored("a.txt", ToBytes("a")).Build();
+  archive.insert(archive.end(), rest.begin(), rest.end());
+  EXPECT_FALSE(Run(archive));
+  EXPECT_EQ(reporter.Errors(),
+            Labels{"The archive's header has properties this library cannot keep: \r\n" + source});
+  EXPECT_EQ(reporter.Labels(), (Labels{"load file", "read entries"}));
+  EXPECT_EQ(test::ListTree(out), Labels{"keep.txt"});
+}
+
+// Follows a run: the most bytes it counted as produced, and the entries it reported.
+class Tally final : public OperationObserver {
+ public:
+  void OnProgress(const ProgressStep& step) override { mostDone = std::max(mostDone, step.done); }
+  void OnProblem(const Status& problem) override { problems.push_back(problem); }
+  std::int64_t mostDone = 0;
+  std::vector<Status> problems;
+};
+
+// Many compressed entries that claim one and the same stream (of many long references,
+// damaged at its end): each entry reads only its own block, so nothing is decoded twice
+// and the content produced stays within a small multiple of the archive's size.
+TEST_F(Unpack, EntriesClaimingOneStreamDecodeABoundedAmount) {
+  constexpr int kEntries = 1000;
+  constexpr int kGroups = 1000;
+  constexpr std::int32_t kClaimed = kGroups * 8 * 18;
+  Bytes stream;
+  for (int g = 0; g < kGroups; ++g) {
+    stream.push_back(0x00);
+    for (int item = 0; item < 8; ++item) stream.insert(stream.end(), {0x01, 0x0F});
+  }
+  stream.insert(stream.end(), {0x00, 0x00, 0x00});  // a reference of distance 0
+  for (const bool claimsTheStream : {false, true}) {
+    SCOPED_TRACE(claimsTheStream ? "DataSize of the stream" : "DataSize 0");
+    Bytes archive;
+    PboEntry entry;
+    entry.PackingMethod = kCompressedMethod;
+    entry.UnpackedSize = kClaimed;
+    entry.DataSize = claimsTheStream ? static_cast<std::int32_t>(stream.size()) : 0;
+    for (int i = 0; i < kEntries; ++i) {
+      entry.Name = "e" + std::to_string(i);
+      AppendRecord(archive, entry);
+    }
+    archive.insert(archive.end(), kRecordOverhead, 0);
+    archive.insert(archive.end(), stream.begin(), stream.end());
+    test::WriteFile(source, archive);
+    Tally tally;
+    const Status status = UnpackArchive(fs, source, dest, tally);
+    EXPECT_EQ(status.code, StatusCode::kEntriesNotWritten);
+    ASSERT_EQ(tally.problems.size(), static_cast<std::size_t>(kEntries));
+    for (int i = 0; i < kEntries; ++i) {
+      EXPECT_EQ(tally.problems[static_cast<std::size_t>(i)].entry, "e" + std::to_string(i));
+    }
+    std::printf("%d entries claiming one stream of %zu bytes: %lld bytes decoded from %zu\n",
+                kEntries, stream.size(), static_cast<long long>(tally.mostDone), archive.size());
+    EXPECT_LE(tally.mostDone, static_cast<std::int64_t>(10 * archive.size()));
+    EXPECT_EQ(test::ListTree(out), Labels{});
+  }
 }
 
 }  // namespace
