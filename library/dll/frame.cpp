@@ -29,7 +29,7 @@ bool RunOperation(Operation operation, HWND owner, const char* source, const cha
     ReportingObserver observer(reporter);
     const Status status =
         operation(fileSystem, TextOrEmpty(source), TextOrEmpty(destination), observer);
-    return ReportResult(reporter, status);
+    return ReportResult(reporter, status, observer.unshownEntries());
   } catch (const std::bad_alloc&) {
     ShowUnexpectedFailure(owner, "Not enough memory to finish the work.");
   } catch (...) {

@@ -1,5 +1,7 @@
 #include "reporting.hpp"
 
+#include <string>
+
 #include "box_text.hpp"
 #include "core/progress.hpp"
 
@@ -40,16 +42,35 @@ void ReportingObserver::OnProgress(const ProgressStep& step) {
 }
 
 void ReportingObserver::OnProblem(const Status& problem) {
-  // Compressed data that ends before its block is written whole; the block's length is
-  // the archive's affair, not the user's.
-  if (problem.code == StatusCode::kEntryShorterThanBlock) return;
-  reporter_.ShowError(BoxText(problem));
+  switch (problem.code) {
+    case StatusCode::kEntryShorterThanBlock:
+      // Written whole; the block's length is the archive's affair, not the user's.
+    case StatusCode::kLinkNotPacked:
+    case StatusCode::kDanglingLinkNotPacked:
+    case StatusCode::kSpecialNotPacked:
+      return;
+    case StatusCode::kChecksumMismatch:
+      reporter_.ShowError(BoxText(problem));
+      return;
+    default:
+      if (entryBoxes_ == kMostEntryBoxes) {
+        ++unshownEntries_;
+        return;
+      }
+      ++entryBoxes_;
+      reporter_.ShowError(BoxText(problem));
+      return;
+  }
 }
 
-bool ReportResult(Reporter& reporter, const Status& status) {
+bool ReportResult(Reporter& reporter, const Status& status, std::size_t unshownEntries) {
   if (status) return true;
-  // Every entry that was not written has had its own box already.
-  if (status.code != StatusCode::kEntriesNotWritten) reporter.ShowError(BoxText(status));
+  if (status.code != StatusCode::kEntriesNotWritten) {
+    reporter.ShowError(BoxText(status));
+  } else if (unshownEntries > 0) {
+    reporter.ShowError(BoxText(status) + "\r\n" + std::to_string(unshownEntries) +
+                       " more files were not written.");
+  }
   return false;
 }
 

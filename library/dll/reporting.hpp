@@ -3,6 +3,7 @@
 // progress bar, label texts, message pumping and error boxes its callers have always
 // seen, in the same order.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ops/status.hpp"
@@ -21,17 +22,27 @@ class ReportingObserver final : public OperationObserver {
   // followed by " %", then the caller's windows run. A total of 0 shows the work as
   // complete.
   void OnProgress(const ProgressStep& step) override;
-  // Each entry that is not written whole, and each checksum that disagrees, is shown in a
-  // box naming it; compressed data that ends before its block (written whole) passes
-  // silently.
+  // Each checksum that disagrees is shown in a box naming the entry, and so is each entry
+  // that is not written whole, up to kMostEntryBoxes of them: a full disk or a badly
+  // damaged archive would otherwise stop the user at thousands of boxes. The others are
+  // counted. Compressed data that ends before its block (written whole) and items a pack
+  // leaves out (links, devices) pass silently, as they always did.
   void OnProblem(const Status& problem) override;
+
+  // Entries not written whole that had no box of their own.
+  std::size_t unshownEntries() const noexcept { return unshownEntries_; }
 
  private:
   Reporter& reporter_;
+  std::size_t entryBoxes_ = 0;
+  std::size_t unshownEntries_ = 0;
 };
 
-// Shows a failed status in its box (an unpacking that went on after failed entries has
-// shown theirs already); true when the status is a success.
-bool ReportResult(Reporter& reporter, const Status& status);
+inline constexpr std::size_t kMostEntryBoxes = 10;
+
+// Shows a failed status in its box and returns false; true when the status is a success.
+// An unpacking that went on after failed entries has shown theirs already: it gets a box
+// only for the `unshownEntries` that had none, with their number.
+bool ReportResult(Reporter& reporter, const Status& status, std::size_t unshownEntries = 0);
 
 }  // namespace pbo::dll

@@ -73,6 +73,10 @@ TEST(ReportingObserver, EveryEntryNotWrittenWholeGetsABoxAndTheRunNone) {
       {StatusCode::kPathTooLong, true},
       {StatusCode::kEntryThroughLink, true},
       {StatusCode::kEntryShorterThanBlock, false},
+      // A pack's walk leaves these out, as the library always did, without a word.
+      {StatusCode::kLinkNotPacked, false},
+      {StatusCode::kDanglingLinkNotPacked, false},
+      {StatusCode::kSpecialNotPacked, false},
   };
   for (const Row& row : rows) {
     test::RecordingReporter reporter;
@@ -90,6 +94,25 @@ TEST(ReportingObserver, EveryEntryNotWrittenWholeGetsABoxAndTheRunNone) {
   EXPECT_EQ(reporter.Errors().size(), 1u);
   EXPECT_TRUE(ReportResult(reporter, Status::Ok()));
   EXPECT_EQ(reporter.Errors().size(), 1u);
+}
+
+// A full disk fails every entry after it: the user sees the first few, then one box with
+// the number of the rest. Checksum boxes, which the library has always shown each, stay.
+TEST(ReportingObserver, EntryBoxesStopAtTheirLimitAndTheRestAreCounted) {
+  test::RecordingReporter reporter;
+  ReportingObserver observer(reporter);
+  for (std::size_t i = 0; i < kMostEntryBoxes + 5; ++i) {
+    observer.OnProblem(Make(StatusCode::kCannotWriteFile, "Disk full", "f" + std::to_string(i)));
+  }
+  observer.OnProblem(Make(StatusCode::kChecksumMismatch, {}, "late.txt"));
+  EXPECT_EQ(reporter.Errors().size(), kMostEntryBoxes + 1);
+  EXPECT_EQ(observer.unshownEntries(), 5u);
+  EXPECT_FALSE(ReportResult(reporter, Make(StatusCode::kEntriesNotWritten, "15"),
+                            observer.unshownEntries()));
+  ASSERT_EQ(reporter.Errors().size(), kMostEntryBoxes + 2);
+  EXPECT_EQ(reporter.Errors().back(),
+            "Not every file of the archive could be unpacked: \r\nC:\\mods\\x\r\n5 more files "
+            "were not written.");
 }
 
 TEST(PackProgressRange, CutsBothBoundsTo16Bits) {
