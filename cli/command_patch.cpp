@@ -128,7 +128,13 @@ int RunPatch(const PatchOptions& options) {
   const std::string tree = UnpackedFolderPath(options.archive, temp.path());
 
   std::size_t copied = 0;
-  const Status laid = WalkFolder(*fs, options.patchFolder, {}, [&](const WalkedFile& file) {
+  // The patch folder is read as `pbo pack` reads a folder: a link is never followed (it
+  // could carry a file from outside into the archive) and a pipe is never opened; each
+  // is named and left out.
+  WalkOptions walk;
+  walk.followFileLinks = false;
+  walk.onSkipped = [](const Status& skipped) { PrintStatus(skipped); };
+  const Status laid = WalkFolder(*fs, options.patchFolder, walk, [&](const WalkedFile& file) {
     if (StopRequested()) return Status::Failed(StatusCode::kInterrupted, file.path);
     ++copied;
     return CopyFile(*fs, file, ResolveInTree(*fs, tree, file.name));

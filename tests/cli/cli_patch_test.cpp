@@ -42,6 +42,23 @@ TEST_F(ToolPatchTest, LaysThePatchOverTheArchiveAndKeepsTheOldOneAsBak) {
   EXPECT_TRUE(TempFolderIsEmpty());
 }
 
+TEST_F(ToolPatchTest, LinksInThePatchAreNamedAndNeverFollowed) {
+  ASSERT_EQ(Run({"pack", "-q", "Torvik", "game"}).exitCode, 0);
+  WriteBytes(dir() / "secret.txt", BytesOf("not for the archive"));
+  WriteBytes(dir() / "patch" / "config.cpp", BytesOf("class New {};"));
+  fs::create_symlink(dir() / "secret.txt", dir() / "patch" / "stolen.txt");
+  fs::create_symlink(dir() / "patch" / "config.cpp", dir() / "patch" / "inside.txt");
+  const ToolRun run = Run({"patch", "-q", "game/Torvik.pbo", "patch"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("stolen.txt: not packed: a link"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("inside.txt: not packed: a link"), std::string::npos) << run.err;
+  ASSERT_EQ(Run({"unpack", "-q", "game/Torvik.pbo", "check"}).exitCode, 0);
+  const auto files = TreeContents(dir() / "check" / "Torvik");
+  const std::vector<std::pair<std::string, Bytes>> expected = {
+      {"config.cpp", BytesOf("class New {};")}, {"data/keep.txt", BytesOf("kept as it was")}};
+  EXPECT_TRUE(files == expected);
+}
+
 // Each entry's method as `pbo list --json` reports it, by name.
 std::map<std::string, std::string> Methods(const std::string& json) {
   std::map<std::string, std::string> methods;
