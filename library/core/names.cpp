@@ -86,4 +86,18 @@ bool IsSafeEntryName(std::string_view name) noexcept {
   }
 }
 
+std::vector<std::string> NameComponents(std::string_view name) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = name.find_first_of("\\/", start);
+    const std::string_view part =
+        name.substr(start, end == std::string_view::npos ? end : end - start);
+    if (part.empty() || part == "." || part == "..") return {};
+    parts.emplace_back(part);
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
+  }
+}
+
 }  // namespace pbo

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pbo {
 
@@ -44,5 +45,9 @@ bool IsDeviceName(std::string_view component) noexcept;
 // separator, so no absolute path and no UNC prefix), none a dot name, none holding ':' (a
 // drive or an alternate data stream) or a control character, none a device name.
 bool IsSafeEntryName(std::string_view name) noexcept;
+
+// The parts of a '\\'- or '/'-separated relative name; empty when one of them is empty,
+// "." or "..", so that a caller walking them can never step out or name a folder twice.
+std::vector<std::string> NameComponents(std::string_view name);
 
 }  // namespace pbo

@@ -19,16 +19,6 @@
 namespace pbo::tooltest {
 namespace {
 
-Bytes MixedContent(std::size_t size, std::uint32_t seed) {
-  Bytes content(size);
-  std::uint32_t state = seed;
-  for (std::uint8_t& byte : content) {
-    state = state * 1664525u + 1013904223u;
-    byte = static_cast<std::uint8_t>('a' + (state >> 24) % 11);
-  }
-  return content;
-}
-
 // Cuts `path` to half its length and writes it back whole, again and again, from the
 // moment it is made until it goes; the file is whole again afterwards.
 class Shrinker {
@@ -81,7 +71,7 @@ class ToolChangingFileTest : public ToolTest {
     // Several entries, so the tool spends its time across the whole archive.
     for (int i = 0; i < 6; ++i) {
       WriteBytes(source() / ("part" + std::to_string(i) + ".bin"),
-                 MixedContent(std::size_t{3} << 20, static_cast<std::uint32_t>(i + 1)));
+                 SlowText(std::size_t{3} << 20, static_cast<std::uint32_t>(i + 1)));
     }
   }
 

@@ -28,17 +28,6 @@ struct StopSignal {
 };
 constexpr StopSignal kSignals[] = {{SIGINT, 130, "SIGINT"}, {SIGTERM, 143, "SIGTERM"}};
 
-// Content the encoder works on for a while: a small alphabet in no pattern.
-Bytes SlowContent(std::size_t size, std::uint32_t seed) {
-  Bytes content(size);
-  std::uint32_t state = seed;
-  for (std::uint8_t& byte : content) {
-    state = state * 1664525u + 1013904223u;
-    byte = static_cast<std::uint8_t>('a' + (state >> 24) % 11);
-  }
-  return content;
-}
-
 // The watchers below look at folders the tool is changing: a file may go between being
 // listed and being looked at, which counts as not there.
 Names NamesIn(const fs::path& folder) {
@@ -90,10 +79,10 @@ class ToolInterruptTest : public ToolTest {
     fs::create_directories(logs());
     // A large file first (the walk's order), compressed for a while, then many small
     // ones, so the archive grows in steps after it.
-    WriteBytes(source() / "a_large.bin", SlowContent(std::size_t{16} << 20, 1));
+    WriteBytes(source() / "a_large.bin", SlowText(std::size_t{16} << 20, 1));
     for (int i = 0; i < 160; ++i) {
       WriteBytes(source() / "many" / ("f" + std::to_string(1000 + i) + ".txt"),
-                 SlowContent(std::size_t{48} << 10, static_cast<std::uint32_t>(i + 2)));
+                 SlowText(std::size_t{48} << 10, static_cast<std::uint32_t>(i + 2)));
     }
   }
 

@@ -107,6 +107,16 @@ void WriteBytes(const fs::path& path, const Bytes& content) {
             static_cast<std::streamsize>(content.size()));
 }
 
+Bytes SlowText(std::size_t size, std::uint32_t seed) {
+  Bytes content(size);
+  std::uint32_t state = seed;
+  for (std::uint8_t& byte : content) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>('a' + (state >> 24) % 11);
+  }
+  return content;
+}
+
 Bytes BytesOf(std::string_view text) {
   return Bytes(text.begin(), text.end());
 }

@@ -55,6 +55,8 @@ class ToolTest : public ::testing::Test {
 Bytes ReadBytes(const fs::path& path);
 void WriteBytes(const fs::path& path, const Bytes& content);
 Bytes BytesOf(std::string_view text);
+// Text the encoder works on for a while: a small alphabet in no pattern, by `seed`.
+Bytes SlowText(std::size_t size, std::uint32_t seed);
 
 // Every regular file below `root` by '/'-separated relative path, with its content.
 std::vector<std::pair<std::string, Bytes>> TreeContents(const fs::path& root);

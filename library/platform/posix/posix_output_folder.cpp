@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/names.hpp"
 #include "posix_descriptor.hpp"
 #include "posix_file_system.hpp"
 
@@ -22,21 +23,6 @@ namespace pbo {
 namespace {
 
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
-
-// The parts of a '\'- or '/'-separated name; empty when one of them is empty, "." or "..".
-std::vector<std::string> Components(std::string_view name) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = name.find_first_of("\\/", start);
-    const std::string_view part =
-        name.substr(start, end == std::string_view::npos ? end : end - start);
-    if (part.empty() || part == "." || part == "..") return {};
-    parts.emplace_back(part);
-    if (end == std::string_view::npos) return parts;
-    start = end + 1;
-  }
-}
 
 bool IsLinkAt(int folder, const std::string& name) {
   struct stat info {};
@@ -81,7 +67,7 @@ class PosixOutputFolder final : public OutputFolder {
   IoResult WriteFile(const std::string& name, const std::uint8_t* data, std::size_t size,
                      FileTime lastWrite, bool& linkOnTheWay) override {
     linkOnTheWay = false;
-    const std::vector<std::string> parts = Components(name);
+    const std::vector<std::string> parts = NameComponents(name);
     if (parts.empty()) return IoResult::Failed(std::generic_category().message(EINVAL));
     Descriptor opened;
     int folder = root_.get();

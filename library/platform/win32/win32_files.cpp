@@ -6,10 +6,10 @@
 #include <new>
 
 #include "system_error.hpp"
+#include "win32_file_io.hpp"
 #include "win32_file_system.hpp"
 #include "win32_handle.hpp"
 #include "win32_paths.hpp"
-#include "win32_read_file.hpp"
 
 namespace pbo::win32 {
 namespace {
@@ -22,19 +22,6 @@ constexpr DWORD kAttributesToClear =
 
 IoResult OutOfMemory() {
   return IoResult::Failed(SystemErrorText(ERROR_NOT_ENOUGH_MEMORY));
-}
-
-// Writes all of `data` at the file's current position; a short write is a failure.
-IoResult WriteAll(HANDLE file, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const auto piece = static_cast<DWORD>(std::min(size, kMaxTransfer));
-    DWORD written = 0;
-    if (WriteFile(file, data, piece, &written, nullptr) == FALSE) return LastErrorResult();
-    if (written == 0) return IoResult::Failed(SystemErrorText(ERROR_WRITE_FAULT));
-    data += written;
-    size -= written;
-  }
-  return IoResult::Ok();
 }
 
 // Reads up to `size` bytes into `data`; `got` receives the bytes actually read, fewer
@@ -132,6 +119,18 @@ bool Win32FileSystem::FolderExists(const std::string& path) {
 
 bool Win32FileSystem::IsLink(const std::string& path) {
   return IsReparsePoint(OwnAttributes(path));
+}
+
+IoResult WriteAll(HANDLE file, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const auto piece = static_cast<DWORD>(std::min(size, kMaxTransfer));
+    DWORD written = 0;
+    if (WriteFile(file, data, piece, &written, nullptr) == FALSE) return LastErrorResult();
+    if (written == 0) return IoResult::Failed(SystemErrorText(ERROR_WRITE_FAULT));
+    data += written;
+    size -= written;
+  }
+  return IoResult::Ok();
 }
 
 IoResult ReadOpenFile(HANDLE file, std::vector<std::uint8_t>& content) {

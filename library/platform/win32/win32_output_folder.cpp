@@ -9,31 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/names.hpp"
 #include "filetime.hpp"
 #include "system_error.hpp"
+#include "win32_file_io.hpp"
 #include "win32_file_system.hpp"
 #include "win32_handle.hpp"
 #include "win32_paths.hpp"
 
 namespace pbo::win32 {
 namespace {
-
-constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
-
-// The parts of a '\'- or '/'-separated name; empty when one of them is empty, "." or "..".
-std::vector<std::string> Components(std::string_view name) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = name.find_first_of("\\/", start);
-    const std::string_view part =
-        name.substr(start, end == std::string_view::npos ? end : end - start);
-    if (part.empty() || part == "." || part == "..") return {};
-    parts.emplace_back(part);
-    if (end == std::string_view::npos) return parts;
-    start = end + 1;
-  }
-}
 
 // The folder itself, never what a link there leads to. Reading its items is asked for
 // because sharing is only enforced against opens that ask for data access: so the missing
@@ -59,18 +44,6 @@ std::string NotAFolder(HANDLE folder, bool& isLink) {
   return {};
 }
 
-IoResult WriteAll(HANDLE file, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const auto piece = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
-    DWORD written = 0;
-    if (WriteFile(file, data, piece, &written, nullptr) == FALSE) return LastErrorResult();
-    if (written == 0) return IoResult::Failed(SystemErrorText(ERROR_WRITE_FAULT));
-    data += written;
-    size -= written;
-  }
-  return IoResult::Ok();
-}
-
 // A file of a temporary name, deleted unless Keep is called.
 class TemporaryFile {
  public:
@@ -94,7 +67,7 @@ class Win32OutputFolder final : public OutputFolder {
   IoResult WriteFile(const std::string& name, const std::uint8_t* data, std::size_t size,
                      FileTime lastWrite, bool& linkOnTheWay) override {
     linkOnTheWay = false;
-    const std::vector<std::string> parts = Components(name);
+    const std::vector<std::string> parts = NameComponents(name);
     if (parts.empty()) return IoResult::Failed(SystemErrorText(ERROR_INVALID_NAME));
     std::vector<FileHandle> held;  // the folders on the way, kept in place until written
     std::string folder = root_;

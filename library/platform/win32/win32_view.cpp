@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "system_error.hpp"
+#include "win32_file_io.hpp"
 #include "win32_file_system.hpp"
 #include "win32_handle.hpp"
-#include "win32_read_file.hpp"
 
 namespace pbo::win32 {
 namespace {
