@@ -73,7 +73,7 @@ struct IoResult {
   explicit operator bool() const noexcept { return ok; }
 };
 
-// A file opened for writing by FileSystem::CreateOutputFile. Append writes at the current
+// A file opened for writing by FileSystem::CreateNewOutputFile. Append writes at the current
 // end; WriteAt overwrites bytes already written (used to patch header fields) and leaves
 // the end where it was. Writes are whole: a short write is a failure. Close reports the
 // last deferred error; the destructor closes without reporting.
@@ -151,12 +151,10 @@ class FileSystem {
   // Creates or replaces a file and writes `content` into it.
   virtual IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
                                   std::size_t size) = 0;
-  // Creates or replaces a file, open for reading and writing; others may read and write.
-  // On success `file` holds it; on failure `file` is null.
-  virtual IoResult CreateOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) = 0;
-  // As CreateOutputFile, but only as a new file: when anything already exists under
-  // `path` (a file, a folder, a link, even a dangling one) it fails and leaves it alone,
-  // so the file is never another program's.
+  // Creates a new file, open for reading and writing; others may read and write. When
+  // anything already exists under `path` (a file, a folder, a link, even a dangling one)
+  // it fails and leaves it alone, so the file is never another program's. On success
+  // `file` holds it; on failure `file` is null.
   virtual IoResult CreateNewOutputFile(const std::string& path,
                                        std::unique_ptr<OutputFile>& file) = 0;
   // Takes the lock file `path` (created when missing) for this program alone, until `lock`

@@ -152,13 +152,9 @@ class DiscardingFileSystem final : public FileSystem {
   IoResult WriteWholeFile(const std::string&, const std::uint8_t*, std::size_t) override {
     return No();
   }
-  IoResult CreateOutputFile(const std::string&, std::unique_ptr<OutputFile>& file) override {
+  IoResult CreateNewOutputFile(const std::string&, std::unique_ptr<OutputFile>& file) override {
     file = std::make_unique<Discarding>();
     return IoResult::Ok();
-  }
-  IoResult CreateNewOutputFile(const std::string& path,
-                               std::unique_ptr<OutputFile>& file) override {
-    return CreateOutputFile(path, file);
   }
   IoResult LockFile(const std::string&, std::unique_ptr<FileLock>& lock, bool&) override {
     lock = std::make_unique<FileLock>();

@@ -230,16 +230,6 @@ IoResult FaultyFileSystem::WriteWholeFile(const std::string& path, const std::ui
   return posix_.WriteWholeFile(path, data, size);
 }
 
-IoResult FaultyFileSystem::CreateOutputFile(const std::string& path,
-                                            std::unique_ptr<OutputFile>& file) {
-  changed.push_back(path);
-  if (Matches(refuseCreate, path)) return Injected();
-  std::unique_ptr<OutputFile> inner;
-  const IoResult created = posix_.CreateOutputFile(path, inner);
-  if (created) file = std::make_unique<CountingOutputFile>(*this, std::move(inner));
-  return created;
-}
-
 IoResult FaultyFileSystem::CreateNewOutputFile(const std::string& path,
                                                std::unique_ptr<OutputFile>& file) {
   changed.push_back(path);

@@ -91,7 +91,7 @@ class FaultyFileSystem final : public FileSystem {
   std::function<std::optional<std::string>(const std::string& path)> beforeRead;
   // The output files accept this many bytes in all, then every write fails (a full disk).
   std::optional<std::uint64_t> writeCapacity;
-  // CreateOutputFile, CreateNewOutputFile, WriteWholeFile and MakeFolders fail for paths
+  // CreateNewOutputFile, WriteWholeFile and MakeFolders fail for paths
   // ending so.
   std::vector<std::string> refuseCreate;
   // RenameFile fails when the path renamed ends so.
@@ -118,7 +118,6 @@ class FaultyFileSystem final : public FileSystem {
   IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& content) override;
   IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
                           std::size_t size) override;
-  IoResult CreateOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) override;
   IoResult CreateNewOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) override;
   IoResult LockFile(const std::string& path, std::unique_ptr<FileLock>& lock,
                     bool& heldElsewhere) override;

@@ -80,7 +80,7 @@ TEST(PosixFileSystem, OutputFilePatchesWithoutMovingItsEnd) {
   TempFolder dir;
   PosixFileSystem fs;
   std::unique_ptr<OutputFile> file;
-  ASSERT_TRUE(fs.CreateOutputFile(dir / "out", file));
+  ASSERT_TRUE(fs.CreateNewOutputFile(dir / "out", file));
   const Bytes head = ToBytes("0000"), tail = ToBytes("tail"), patch = ToBytes("XY");
   ASSERT_TRUE(file->Append(head.data(), head.size()));
   ASSERT_TRUE(file->WriteAt(1, patch.data(), patch.size()));

@@ -307,15 +307,6 @@ IoResult PosixFileSystem::WriteWholeFile(const std::string& path, const std::uin
   return fd.Close();
 }
 
-IoResult PosixFileSystem::CreateOutputFile(const std::string& path,
-                                           std::unique_ptr<OutputFile>& file) {
-  file.reset();
-  const int fd = ::open(ToNativePath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return LastError();
-  file = std::make_unique<PosixOutputFile>(fd);
-  return IoResult::Ok();
-}
-
 IoResult PosixFileSystem::CreateNewOutputFile(const std::string& path,
                                               std::unique_ptr<OutputFile>& file) {
   file.reset();

@@ -19,7 +19,6 @@ class PosixFileSystem final : public FileSystem {
   IoResult ViewFile(const std::string& path, std::unique_ptr<FileView>& view) override;
   IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
                           std::size_t size) override;
-  IoResult CreateOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) override;
   IoResult CreateNewOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) override;
   // An advisory flock on the lock file; a holder that is killed loses it with its
   // descriptors, and its leftover file is taken over by the next caller.

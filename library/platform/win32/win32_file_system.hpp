@@ -24,7 +24,6 @@ class Win32FileSystem final : public FileSystem {
   IoResult ViewFile(const std::string& path, std::unique_ptr<FileView>& view) override;
   IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
                           std::size_t size) override;
-  IoResult CreateOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) override;
   IoResult CreateNewOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) override;
   // The lock file is opened without sharing and deleted when its handle closes, which the
   // system does for a program that is killed too: no lock file outlives its holder.

@@ -177,17 +177,6 @@ IoResult Win32FileSystem::WriteWholeFile(const std::string& path, const std::uin
   return IoResult::Ok();
 }
 
-IoResult Win32FileSystem::CreateOutputFile(const std::string& path,
-                                           std::unique_ptr<OutputFile>& file) {
-  file.reset();
-  FileHandle handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle.valid()) return LastErrorResult();
-  file = std::make_unique<Win32OutputFile>(std::move(handle));
-  return IoResult::Ok();
-}
-
 IoResult Win32FileSystem::CreateNewOutputFile(const std::string& path,
                                               std::unique_ptr<OutputFile>& file) {
   file.reset();
