@@ -61,14 +61,14 @@ std::uint32_t ArchiveWriter::NextToken() {
   return token;
 }
 
-IoResult ArchiveWriter::MoveAside(const std::string& from, std::string& to) {
+IoResult ArchiveWriter::TakeTemporaryName(FunctionRef<IoResult(const std::string& name)> take,
+                                          std::string& taken) {
   IoResult last = IoResult::Failed("no free temporary name");
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     std::string candidate = TemporaryPathOf(path_, NextToken(), maxPathLength_);
-    // The rename never replaces a file: a name taken meanwhile makes it fail.
-    last = fs_.RenameFile(from, candidate);
+    last = take(candidate);
     if (last) {
-      to = std::move(candidate);
+      taken = std::move(candidate);
       return last;
     }
     if (!NameTaken(fs_, candidate)) return last;
@@ -88,19 +88,11 @@ Status ArchiveWriter::Open() {
         Status::Failed(heldElsewhere ? StatusCode::kArchiveBusy : StatusCode::kCannotCreateArchive,
                        path_, locked.reason));
   }
-  IoResult created = IoResult::Failed("no free temporary name");
-  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    std::string candidate = TemporaryPathOf(path_, NextToken(), maxPathLength_);
-    created = fs_.CreateNewOutputFile(candidate, file_);
-    if (created) {
-      temporaryPath_ = std::move(candidate);
-      return Status::Ok();
-    }
-    file_.reset();
-    // A name already in use (a leftover of a killed run, or anybody's file) is passed
-    // over and left alone; any other failure is the folder's and ends the attempt.
-    if (!NameTaken(fs_, candidate)) break;
-  }
+  // Created only as a new file, so it is never anybody else's.
+  const IoResult created = TakeTemporaryName(
+      [&](const std::string& name) { return fs_.CreateNewOutputFile(name, file_); },
+      temporaryPath_);
+  if (created) return Status::Ok();
   return Fail(Status::Failed(StatusCode::kCannotCreateArchive, path_, created.reason));
 }
 
@@ -154,7 +146,10 @@ Status ArchiveWriter::Commit() {
   if (Status finished = Finish(); !finished) return finished;
   if (fs_.FileExists(path_)) {
     if (fs_.FileExists(backupPath_)) {
-      const IoResult moved = MoveAside(backupPath_, olderBackupPath_);
+      // The rename never replaces a file: a name taken meanwhile makes it fail.
+      const IoResult moved = TakeTemporaryName(
+          [&](const std::string& name) { return fs_.RenameFile(backupPath_, name); },
+          olderBackupPath_);
       if (!moved) {
         return Fail(Status::Failed(StatusCode::kCannotMoveBackup, backupPath_, moved.reason));
       }

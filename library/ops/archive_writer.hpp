@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "core/function_ref.hpp"
 #include "paths.hpp"
 #include "platform/platform.hpp"
 #include "status.hpp"
@@ -58,8 +59,11 @@ class ArchiveWriter {
 
  private:
   Status Fail(Status status);
-  // Renames `from` to a free temporary name, set into `to`.
-  IoResult MoveAside(const std::string& from, std::string& to);
+  // Calls `take` with free temporary names until it succeeds, setting `taken` to that name.
+  // A name already in use (a leftover of a killed run, or anybody's file) is passed over
+  // and left alone; any other failure is the folder's and ends the attempts.
+  IoResult TakeTemporaryName(FunctionRef<IoResult(const std::string& name)> take,
+                             std::string& taken);
   std::uint32_t NextToken();
   void RollBack() noexcept;
 
