@@ -1,0 +1,38 @@
+#pragma once
+// An icon file (.ico) turned into the resources a program carries for one icon: one icon
+// image resource (type 3) per picture and the group resource (type 14) that lists them.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "resource_table.hpp"
+
+namespace pbo::pe {
+
+inline constexpr std::size_t kMostIconImages = 64;
+
+// One picture of an icon file, with the directory fields a group entry repeats.
+struct IconImage {
+  std::uint8_t width = 0;  // 0 means 256
+  std::uint8_t height = 0;
+  std::uint8_t colorCount = 0;
+  std::uint16_t planes = 0;
+  std::uint16_t bitCount = 0;
+  std::vector<std::uint8_t> data;
+};
+
+// Reads an .ico file, bounded (every directory entry must lie inside the file; one to
+// kMostIconImages pictures); nothing with `error` set when it is not one.
+std::optional<std::vector<IconImage>> ReadIconFile(std::span<const std::uint8_t> file,
+                                                   std::string& error);
+
+// Makes `images` the icon group (type 14) `group` in `language`, replacing every language of
+// it: the group's old images that no other group lists are removed, and the new images take
+// the lowest ids no icon image left in the table uses. Deterministic.
+void ReplaceIconGroup(ResourceTable& table, const ResourceId& group, std::uint16_t language,
+                      const std::vector<IconImage>& images);
+
+}  // namespace pbo::pe

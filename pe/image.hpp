@@ -1,0 +1,61 @@
+#pragma once
+// A program file (PE, 32- and 64-bit) read for its resources and written back with the
+// resource section rebuilt. Bounded: every offset, size and count is checked against the
+// file before it is used, so a hostile file is refused with a message, never trusted.
+//
+// What is accepted: an image whose resource section is the last section, or is followed
+// only by the base relocation section (which nothing refers to but the data directory, so
+// it can move). Refused, each with a message saying why: a certificate table (a signature
+// would be broken; sign the result afterwards instead), other sections after the resource
+// section, data after the last section (a symbol table, an overlay), an image without a
+// resource section.
+//
+// Writing keeps every byte of the other sections, lays the new resource section where the
+// old one began, moves the relocation section behind it, and updates what depends on them:
+// the section table, SizeOfImage, SizeOfInitializedData, the resource and relocation data
+// directories, and the checksum. Nothing is appended after the last section. The same
+// image and table always give the same bytes.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "resource_table.hpp"
+
+namespace pbo::pe {
+
+// The largest program file read or written: far above a runner, far below the 32-bit
+// fields' range.
+inline constexpr std::size_t kMostImageBytes = 1u << 30;
+
+class Image {
+ public:
+  // Reads `file`; on refusal returns nothing and sets `error` to one line.
+  static std::optional<Image> Read(std::span<const std::uint8_t> file, std::string& error);
+
+  bool is64() const noexcept { return is64_; }
+  const ResourceTable& resources() const noexcept { return resources_; }
+  ResourceTable& resources() noexcept { return resources_; }
+
+  // The program file with the resource section rebuilt from resources(); empty with
+  // `error` set when the result would exceed the limits.
+  std::vector<std::uint8_t> Write(std::string& error) const;
+
+ private:
+  std::vector<std::uint8_t> file_;
+  ResourceTable resources_;
+  bool is64_ = false;
+  // Offsets and indexes the writer needs, found by Read.
+  std::size_t peOffset_ = 0;
+  std::size_t resourceSection_ = 0;
+  std::optional<std::size_t> relocationSection_;
+};
+
+// The image checksum as the system's loader and signing tools compute it: the 16-bit
+// one's-complement sum of the file's 16-bit words, the checksum field itself (4 bytes at
+// `checksumOffset`) counted as zero, plus the file's length.
+std::uint32_t ImageChecksum(std::span<const std::uint8_t> file, std::size_t checksumOffset);
+
+}  // namespace pbo::pe
