@@ -44,11 +44,22 @@ struct PatchOptions {
   bool quiet = false;
 };
 
+struct MakePatchOptions {
+  std::string project;       // the project file
+  std::string output;        // the runner to write; empty: the project's name with .exe
+  std::string templatePath;  // empty: the runner template beside the tool
+  bool quiet = false;
+};
+
+// The bare runner template the release puts beside the tool.
+inline constexpr char kRunnerTemplateName[] = "runner.exe";
+
 int RunList(const ListOptions& options);
 int RunUnpack(const UnpackOptions& options);
 int RunPack(const PackOptions& options);
 int RunVerify(const VerifyOptions& options);
 int RunPatch(const PatchOptions& options);
+int RunMakePatch(const MakePatchOptions& options);
 
 // Worker threads for `requested` (0: one per processor, at least one).
 unsigned ThreadCount(unsigned requested) noexcept;

@@ -14,7 +14,8 @@ namespace {
 
 using namespace pbo::tool;
 
-constexpr char kDescription[] = "pbo - inspect, unpack, pack, verify and patch .pbo addon archives";
+constexpr char kDescription[] =
+    "pbo - inspect, unpack, pack, verify and patch .pbo addon archives, and make patch runners";
 
 void AddQuiet(CLI::App& command, bool& quiet) {
   command.add_flag("-q,--quiet", quiet, "No progress bar and no summary line");
@@ -31,6 +32,7 @@ struct Commands {
   PackOptions pack;
   VerifyOptions verify;
   PatchOptions patch;
+  MakePatchOptions makePatch;
 };
 
 void Describe(CLI::App& app, Commands& c) {
@@ -87,6 +89,19 @@ void Describe(CLI::App& app, Commands& c) {
   patch->add_option("PATCHDIR", c.patch.patchFolder, "Folder of replacement files")->required();
   AddJobs(*patch, c.patch.jobs);
   AddQuiet(*patch, c.patch.quiet);
+
+  CLI::App* makePatch = app.add_subcommand(
+      "make-patch",
+      "Make a patch runner (a Windows program players run) from a project file and the "
+      "runner template");
+  makePatch->add_option("PROJECT", c.makePatch.project, "The project file (TOML)")->required();
+  makePatch->add_option("-o,--output", c.makePatch.output,
+                        "The runner to write (default: the project's name with .exe)")
+      ->type_name("OUT.exe");
+  makePatch->add_option("--template", c.makePatch.templatePath,
+                        "The runner template (default: runner.exe beside pbo)")
+      ->type_name("RUNNER.exe");
+  AddQuiet(*makePatch, c.makePatch.quiet);
 }
 
 int Dispatch(const CLI::App& app, const Commands& c) {
@@ -95,6 +110,7 @@ int Dispatch(const CLI::App& app, const Commands& c) {
   if (name == "unpack") return RunUnpack(c.unpack);
   if (name == "pack") return RunPack(c.pack);
   if (name == "verify") return RunVerify(c.verify);
+  if (name == "make-patch") return RunMakePatch(c.makePatch);
   return RunPatch(c.patch);
 }
 

@@ -11,7 +11,7 @@ packages=(
   libgtest-dev zlib1g-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-  wine wine64 wine32:i386 xvfb imagemagick gzip zstd time python3 libcli11-dev
+  wine wine64 wine32:i386 xvfb imagemagick gzip zstd time python3 libcli11-dev libtomlplusplus-dev
 )
 
 SUDO=""

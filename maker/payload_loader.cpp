@@ -1,0 +1,278 @@
+#include "payload_loader.hpp"
+
+#include <algorithm>
+
+#include "core/layout.hpp"
+#include "core/names.hpp"
+#include "ops/folder_walk.hpp"
+#include "ops/paths.hpp"
+#include "payload/manifest.hpp"
+#include "pe/bitmap_file.hpp"
+#include "pe/icon_file.hpp"
+#include "text_1252.hpp"
+
+namespace pbo::maker {
+namespace {
+
+class Checker {
+ public:
+  Checker(FileSystem& fs, const std::string& folder, const LoadOptions& options,
+          std::vector<ProjectProblem>& problems)
+      : fs_(fs), folder_(folder), options_(options), problems_(problems) {}
+
+  bool failed() const noexcept { return failed_; }
+
+  void Problem(const std::string& field, const std::string& message) {
+    problems_.push_back({field, message});
+    failed_ = true;
+  }
+
+  // A one-line text of the runner's windows, in the runner's code page.
+  std::string Text(const std::string& field, const std::string& value, bool required,
+                   std::size_t most = kMostTextLength) {
+    if (value.empty()) {
+      if (required) Problem(field, "missing");
+      return {};
+    }
+    std::string bad;
+    const std::optional<std::string> text = Utf8To1252(value, &bad);
+    if (!text) {
+      Problem(field, bad.empty() ? "\"" + value + "\" is not UTF-8 text"
+                                 : "\"" + value + "\": the character \"" + bad +
+                                       "\" is not in the Windows-1252 code page the patch "
+                                       "runner shows its texts in");
+      return {};
+    }
+    if (std::any_of(text->begin(), text->end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+      Problem(field, "\"" + value + "\" holds a line break or another control character");
+      return {};
+    }
+    if (text->size() > most) {
+      Problem(field, "longer than " + std::to_string(most) + " characters");
+      return {};
+    }
+    return *text;
+  }
+
+  // A path of the project, as the file system interface takes it.
+  std::string PathOf(const std::string& field, const std::string& value) {
+    std::string path = value;
+    if (!options_.namesAreUtf8) {
+      const std::optional<std::string> local = Utf8To1252(value);
+      if (!local) {
+        Problem(field, "\"" + value + "\" cannot be named in this system's code page");
+        return {};
+      }
+      path = *local;
+    }
+    std::replace(path.begin(), path.end(), '/', '\\');
+    const bool absolute = (!path.empty() && path[0] == '\\') ||
+                          (path.size() > 1 && path[1] == ':');
+    return absolute ? path : JoinPath(folder_, path);
+  }
+
+  // The bytes of a file the project names, at most `most` of them.
+  std::optional<std::vector<std::uint8_t>> File(const std::string& field,
+                                                const std::string& value, std::size_t most) {
+    if (value.empty()) {
+      Problem(field, "missing");
+      return std::nullopt;
+    }
+    const std::string path = PathOf(field, value);
+    if (path.empty()) return std::nullopt;
+    if (!fs_.FileExists(path)) {
+      Problem(field, value + ": no such file");
+      return std::nullopt;
+    }
+    std::unique_ptr<FileView> view;
+    const IoResult read = fs_.ViewFile(path, view);
+    if (!read) {
+      Problem(field, value + ": " + read.reason);
+      return std::nullopt;
+    }
+    if (view->size() > most) {
+      Problem(field, value + ": larger than " + std::to_string(most >> 10) + " KB");
+      return std::nullopt;
+    }
+    return std::vector<std::uint8_t>(view->data(), view->data() + view->size());
+  }
+
+  // The folder of one target's files, each as a payload file below `base`.
+  void Files(const std::string& field, const std::string& value, const std::string& base,
+             std::vector<PayloadFile>& files) {
+    if (value.empty()) {
+      Problem(field, "missing");
+      return;
+    }
+    const std::string path = PathOf(field, value);
+    if (path.empty()) return;
+    if (!fs_.FolderExists(path)) {
+      Problem(field, value + ": no such folder");
+      return;
+    }
+    std::size_t count = 0;
+    WalkOptions walk;
+    walk.sortItems = true;
+    walk.followFileLinks = false;
+    walk.onSkipped = [&](const Status& skipped) {
+      Problem(field, skipped.path + ": a link or a special file, which a patch never carries");
+    };
+    const Status walked = WalkFolder(fs_, path, walk, [&](const WalkedFile& file) {
+      // Past the format's limit nothing more is read; the count alone is reported.
+      if (++count > kMaxEntries) return Status::Ok();
+      std::string shown = value + "/" + file.name;
+      std::replace(shown.begin(), shown.end(), '\\', '/');
+      std::string name = file.name;
+      if (options_.namesAreUtf8) {
+        const std::optional<std::string> local = Utf8To1252(file.name);
+        if (!local) {
+          Problem(field, shown + ": the name has a character outside the Windows-1252 code page");
+          return Status::Ok();
+        }
+        name = *local;
+      }
+      if (name.size() > kMaxNameLength || !IsSafeEntryName(name)) {
+        Problem(field, shown + (name.size() > kMaxNameLength
+                                    ? ": the name is longer than " +
+                                          std::to_string(kMaxNameLength) +
+                                          " characters, the archive format's limit"
+                                    : ": the name cannot stand in an archive"));
+        return Status::Ok();
+      }
+      std::unique_ptr<FileView> view;
+      const IoResult read = fs_.ViewFile(file.path, view);
+      if (!read) {
+        Problem(field, shown + ": " + read.reason);
+        return Status::Ok();
+      }
+      files.push_back({base + "\\" + name,
+                       std::vector<std::uint8_t>(view->data(), view->data() + view->size())});
+      return Status::Ok();
+    });
+    if (!walked) Problem(field, walked.path + ": " + (walked.reason.empty() ? "cannot be read" : walked.reason));
+    if (count > kMaxEntries) {
+      Problem(field, value + ": " + std::to_string(count) + " files; an archive holds at most " +
+                         std::to_string(kMaxEntries));
+    } else if (count == 0) {
+      Problem(field, value + ": no files; a target needs at least one");
+    }
+  }
+
+ private:
+  FileSystem& fs_;
+  std::string folder_;
+  LoadOptions options_;
+  std::vector<ProjectProblem>& problems_;
+  bool failed_ = false;
+};
+
+bool EndsWithPbo(std::string_view name) {
+  return name.size() > 4 && SameName(name.substr(name.size() - 4), ".pbo");
+}
+
+void CheckBanner(Checker& check, const std::string& value,
+                 const std::vector<std::uint8_t>& bytes) {
+  std::string error;
+  const std::optional<pe::BitmapResource> bitmap = pe::ReadBitmapFile(bytes, error);
+  if (!bitmap) {
+    check.Problem("banner", value + ": " + error);
+    return;
+  }
+  const pe::BitmapInfo& info = bitmap->info;
+  const int height = info.height < 0 ? -info.height : info.height;
+  if (info.width != kBannerWidth || height != kBannerHeight ||
+      info.bitsPerPixel != kBannerBitsPerPixel) {
+    check.Problem("banner", value + ": " + std::to_string(info.width) + "x" +
+                                std::to_string(height) + ", " +
+                                std::to_string(info.bitsPerPixel) + "-bit; the banner must be " +
+                                std::to_string(kBannerWidth) + "x" +
+                                std::to_string(kBannerHeight) + ", 24-bit");
+  }
+}
+
+}  // namespace
+
+std::optional<RunnerPayload> LoadPayload(FileSystem& fs, const PatchProject& project,
+                                         const std::string& projectFolder,
+                                         const LoadOptions& options,
+                                         std::vector<ProjectProblem>& problems) {
+  Checker check(fs, projectFolder, options, problems);
+  RunnerPayload payload;
+  payload.title = check.Text("title", project.title, true);
+  payload.credit = check.Text("credit", project.credit, true);
+  payload.linkText = check.Text("link", project.link, true, kMostLinkLength);
+  payload.linkAddress = payload.linkText;
+  // The runner opens its link with the shell, which would as well start a program or open
+  // a file: only a web address is taken.
+  if (!payload.linkText.empty() && payload.linkText.rfind("http://", 0) != 0 &&
+      payload.linkText.rfind("https://", 0) != 0) {
+    check.Problem("link", "\"" + project.link + "\" is not a web address (http:// or https://)");
+  }
+
+  if (auto description = check.File("description", project.description,
+                                     kMostDescriptionBytes)) {
+    std::string_view text(reinterpret_cast<const char*>(description->data()),
+                          description->size());
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    std::string bad;
+    if (const auto local = Utf8To1252(text, &bad)) {
+      payload.description = *local;
+    } else {
+      check.Problem("description",
+                    project.description +
+                        (bad.empty() ? ": not UTF-8 text"
+                                     : ": the character \"" + bad +
+                                           "\" is not in the Windows-1252 code page the "
+                                           "patch runner shows its texts in"));
+    }
+  }
+  if (auto banner = check.File("banner", project.banner, kMostPictureBytes)) {
+    CheckBanner(check, project.banner, *banner);
+    payload.bannerBitmap = std::move(*banner);
+  }
+  if (!project.icon.empty()) {
+    if (auto icon = check.File("icon", project.icon, kMostPictureBytes)) {
+      std::string error;
+      if (!pe::ReadIconFile(*icon, error)) check.Problem("icon", project.icon + ": " + error);
+      payload.iconFile = std::move(*icon);
+    }
+  }
+
+  if (project.targets.empty()) check.Problem("target", "missing; a patch needs at least one");
+  if (project.targets.size() > payload::kMostTargets) {
+    check.Problem("target", "more than " + std::to_string(payload::kMostTargets) + " targets");
+    return std::nullopt;
+  }
+  std::vector<std::string> bases;
+  for (std::size_t i = 0; i < project.targets.size(); ++i) {
+    const ProjectTarget& target = project.targets[i];
+    const std::string field = "target " + std::to_string(i + 1);
+    const std::string archive = check.Text(field + ": archive", target.archive, true);
+    if (archive.empty()) continue;
+    if (archive.find_first_of("\\/:*?\"<>|") != std::string::npos || !EndsWithPbo(archive) ||
+        IsDotName(archive) || IsDeviceName(payload::TargetBaseName(archive))) {
+      check.Problem(field + ": archive",
+                    "\"" + target.archive + "\" is not a bare archive name such as Torvik.pbo");
+      continue;
+    }
+    const std::string base = payload::TargetBaseName(archive);
+    const bool twice = std::any_of(bases.begin(), bases.end(),
+                                   [&](const std::string& seen) { return SameName(seen, base); });
+    if (twice) {
+      check.Problem(field + ": archive", "\"" + target.archive + "\" is named by an earlier target");
+      continue;
+    }
+    bases.push_back(base);
+    payload.targets.push_back(archive);
+    check.Files(field + ": files", target.files, base, payload.files);
+  }
+  if (payload.files.size() > payload::kMostPatchFiles) {
+    check.Problem("target", std::to_string(payload.files.size()) + " files in all; a patch carries at most " +
+                                std::to_string(payload::kMostPatchFiles));
+  }
+  if (check.failed()) return std::nullopt;
+  return payload;
+}
+
+}  // namespace pbo::maker

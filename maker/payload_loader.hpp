@@ -1,0 +1,39 @@
+#pragma once
+// A project's fields turned into a runner's payload: every file read and every value
+// checked, each fault a problem naming its field and file, before anything is written.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+#include "project.hpp"
+#include "runner_payload.hpp"
+
+namespace pbo::maker {
+
+// The banner every runner shows: the size of its picture control, in 24-bit colour.
+inline constexpr int kBannerWidth = 353;
+inline constexpr int kBannerHeight = 129;
+inline constexpr int kBannerBitsPerPixel = 24;
+// The largest description read: it scrolls in a small window.
+inline constexpr std::size_t kMostDescriptionBytes = 1u << 20;
+inline constexpr std::size_t kMostPictureBytes = 16u << 20;
+inline constexpr std::size_t kMostTextLength = 255;
+inline constexpr std::size_t kMostLinkLength = 2048;
+
+struct LoadOptions {
+  // File names read from the file system are UTF-8 (POSIX) and are turned into the
+  // runner's 8-bit code page; on Windows they already are in it.
+  bool namesAreUtf8 = true;
+};
+
+// Reads everything `project` names, relative to `projectFolder` ('\'-separated, as the
+// file system interface takes paths). Returns the payload when there is no problem; else
+// nothing, with every problem found appended (not just the first).
+std::optional<RunnerPayload> LoadPayload(FileSystem& fs, const PatchProject& project,
+                                         const std::string& projectFolder,
+                                         const LoadOptions& options,
+                                         std::vector<ProjectProblem>& problems);
+
+}  // namespace pbo::maker

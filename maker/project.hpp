@@ -1,0 +1,62 @@
+#pragma once
+// The project file of a patch: a small TOML document that names the patch's title, texts,
+// pictures and, per target archive, the folder of files laid over it. Paths in it are
+// relative to the file. `pbo make-patch` reads it; the same reader and writer serve every
+// program that edits a project, so a patch moves between them unchanged.
+//
+//   title = "Torvik Addon Patch 1.05"
+//   description = "description.txt"
+//   banner = "banner.bmp"
+//   icon = "patch.ico"                      # optional
+//   link = "http://www.example.org/torvik/"
+//   credit = "Patch by the Torvik workshop team"
+//
+//   [[target]]
+//   archive = "Torvik.pbo"
+//   files = "patch/Torvik"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pbo::maker {
+
+struct ProjectTarget {
+  std::string archive;  // a bare archive name
+  std::string files;    // a folder, relative to the project file
+  bool operator==(const ProjectTarget&) const = default;
+};
+
+// Every text as the file holds it (UTF-8); an absent key is an empty text.
+struct PatchProject {
+  std::string title;
+  std::string description;
+  std::string banner;
+  std::string icon;
+  std::string link;
+  std::string credit;
+  std::vector<ProjectTarget> targets;
+  bool operator==(const PatchProject&) const = default;
+};
+
+// The largest project file read: a project names files, it does not hold them.
+inline constexpr std::size_t kMostProjectBytes = 1u << 20;
+
+// One fault of a project, named by its field ("title", "target 2: files") and said in
+// one line.
+struct ProjectProblem {
+  std::string field;
+  std::string message;
+};
+
+// Parses a project file's text. A syntax error, a key of the wrong type or an unknown key
+// (a misspelt one would otherwise be dropped without a word) is a problem; the fields are
+// checked for their meaning by LoadPayload.
+std::optional<PatchProject> ParseProject(std::string_view text,
+                                         std::vector<ProjectProblem>& problems);
+
+// The project's TOML text, keys in the order above; ParseProject reads it back equal.
+std::string WriteProject(const PatchProject& project);
+
+}  // namespace pbo::maker

@@ -1,0 +1,154 @@
+// `pbo make-patch`: every field of a project is checked before anything is written, each
+// fault one line naming the field and the file.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "patch_project_fixture.hpp"
+#include "tool_test_support.hpp"
+
+namespace pbo::tooltest {
+namespace {
+
+struct BadInput {
+  const char* what;
+  std::function<void(PatchProjectFiles&)> change;
+  std::function<void(const fs::path& project)> afterWriting;  // may be empty
+  const char* message;  // expected on standard error after "pbo: project.toml: "
+};
+
+std::string LongName() { return std::string(252, 'n') + ".txt"; }
+
+const BadInput kBadInputs[] = {
+    {"no title", [](PatchProjectFiles& p) { p.title.clear(); }, {}, "title: missing"},
+    {"a title outside the code page",
+     [](PatchProjectFiles& p) { p.title = "Patch \xE2\x98\x83"; },
+     {},
+     "title: \"Patch \xE2\x98\x83\": the character \"\xE2\x98\x83\" is not in the Windows-1252 "
+     "code page"},
+    {"a title of another type",
+     [](PatchProjectFiles& p) {
+       p.title.clear();
+       p.extra = "title = 105\n";
+     },
+     {},
+     "title: must be a text in quotes"},
+    {"a misspelt key", [](PatchProjectFiles& p) { p.extra = "titel = \"x\"\n"; }, {},
+     "titel: unknown key (line 7)"},
+    {"a syntax error", [](PatchProjectFiles& p) { p.extra = "credit = \"open\n"; }, {},
+     "project: "},
+    {"no credit", [](PatchProjectFiles& p) { p.credit.clear(); }, {}, "credit: missing"},
+    {"a link that runs a program",
+     [](PatchProjectFiles& p) { p.link = "file:///C:/Windows/system32/cmd.exe"; },
+     {},
+     "link: \"file:///C:/Windows/system32/cmd.exe\" is not a web address"},
+    {"a missing description", [](PatchProjectFiles&) {},
+     [](const fs::path& d) { fs::remove(d / "description.txt"); },
+     "description: description.txt: no such file"},
+    {"a description that is not UTF-8",
+     [](PatchProjectFiles& p) { p.descriptionText = {'c', 'a', 'f', 0xE9}; }, {},
+     "description: description.txt: not UTF-8 text"},
+    {"a banner of another size",
+     [](PatchProjectFiles& p) { p.bannerFile = BitmapFile(300, 100, 24); }, {},
+     "banner: banner.bmp: 300x100, 24-bit; the banner must be 353x129, 24-bit"},
+    {"a banner of another depth",
+     [](PatchProjectFiles& p) { p.bannerFile = BitmapFile(353, 129, 32); }, {},
+     "banner: banner.bmp: 353x129, 32-bit; the banner must be 353x129, 24-bit"},
+    {"a banner that is no bitmap", [](PatchProjectFiles& p) { p.bannerFile = BytesOf("GIF89a"); },
+     {}, "banner: banner.bmp: "},
+    {"an icon that is no icon", [](PatchProjectFiles& p) { p.iconFile = BytesOf("not an icon"); },
+     {}, "icon: patch.ico: "},
+    {"no target", [](PatchProjectFiles& p) { p.targets.clear(); }, {},
+     "target: missing; a patch needs at least one"},
+    {"a target with a folder",
+     [](PatchProjectFiles& p) { p.targets[0].archive = "Addons/Torvik.pbo"; }, {},
+     "target 1: archive: \"Addons/Torvik.pbo\" is not a bare archive name"},
+    {"a target that is no archive", [](PatchProjectFiles& p) { p.targets[1].archive = "Brenna.zip"; },
+     {}, "target 2: archive: \"Brenna.zip\" is not a bare archive name"},
+    {"a target named after a device", [](PatchProjectFiles& p) { p.targets[1].archive = "CON.pbo"; },
+     {}, "target 2: archive: \"CON.pbo\" is not a bare archive name"},
+    {"a target named twice", [](PatchProjectFiles& p) { p.targets[1].archive = "torvik.PBO"; }, {},
+     "target 2: archive: \"torvik.PBO\" is named by an earlier target"},
+    {"a target without files", [](PatchProjectFiles& p) { p.targets[1].folder.clear(); }, {},
+     "target 2: files: missing"},
+    {"a missing files folder", [](PatchProjectFiles& p) { p.targets[1].folder = "patch/Nowhere"; },
+     {}, "target 2: files: patch/Nowhere: no such folder"},
+    {"an empty files folder", [](PatchProjectFiles& p) { p.targets[1].files.clear(); }, {},
+     "target 2: files: patch/Brenna: no files; a target needs at least one"},
+    {"a file name longer than an entry's",
+     [](PatchProjectFiles& p) { p.targets[1].files.push_back({"Scripts/" + LongName(), {}}); }, {},
+     "characters, the archive format's limit"},
+    {"a file name outside the code page",
+     [](PatchProjectFiles& p) {
+       p.targets[0].files.push_back({"data/\xE2\x98\x83.txt", BytesOf("snow")});
+     },
+     {},
+     "target 1: files: patch/Torvik/data/\xE2\x98\x83.txt: the name has a character outside the "
+     "Windows-1252 code page"},
+};
+
+class ToolMakePatchTest : public ToolTest {};
+
+TEST_F(ToolMakePatchTest, EveryBadInputIsOneLineNamingTheFieldAndNothingIsWritten) {
+  for (const BadInput& row : kBadInputs) {
+    SCOPED_TRACE(row.what);
+    const fs::path project = dir() / "rows" / row.what;
+    PatchProjectFiles files;
+    row.change(files);
+    files.WriteTo(project);
+    if (row.afterWriting) row.afterWriting(project);
+    const ToolRun run = Run({"make-patch", (project / "project.toml").string(), "--template",
+                             (dir() / "never-read.exe").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string expected = "pbo: " + (project / "project.toml").string() + ": " + row.message;
+    EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(project / "project.exe"));
+  }
+}
+
+TEST_F(ToolMakePatchTest, EveryProblemOfAProjectIsReportedNotJustTheFirst) {
+  PatchProjectFiles files;
+  files.title.clear();
+  files.bannerFile = BitmapFile(353, 128, 24);
+  files.targets[1].archive = "Brenna";
+  files.WriteTo(dir());
+  const ToolRun run = Run({"make-patch", "project.toml", "--template", "none.exe"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("title: missing"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("banner: banner.bmp: 353x128"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("target 2: archive"), std::string::npos) << run.err;
+}
+
+TEST_F(ToolMakePatchTest, TooManyFilesForAnArchiveAreCountedNotRead) {
+  PatchProjectFiles files;
+  files.targets.resize(1);
+  files.WriteTo(dir());
+  for (int i = 0; i < 9999; ++i) {
+    WriteBytes(dir() / "patch" / "Torvik" / "many" / (std::to_string(i) + ".txt"), {});
+  }
+  const ToolRun run = Run({"make-patch", "project.toml", "--template", "none.exe"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("target 1: files: patch/Torvik: 10001 files; an archive holds at most 9999"),
+            std::string::npos)
+      << run.err;
+}
+
+TEST_F(ToolMakePatchTest, AMissingOrForeignTemplateIsNamed) {
+  PatchProjectFiles files;
+  files.WriteTo(dir());
+  ToolRun run = Run({"make-patch", "project.toml", "--template", "none.exe"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("none.exe: no such file (the runner template)"), std::string::npos)
+      << run.err;
+  WriteBytes(dir() / "notes.exe", BytesOf("MZ but nothing more"));
+  run = Run({"make-patch", "project.toml", "--template", "notes.exe"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("notes.exe: not a program file this tool can edit"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(dir() / "project.exe"));
+}
+
+}  // namespace
+}  // namespace pbo::tooltest

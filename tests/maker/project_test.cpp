@@ -1,0 +1,87 @@
+// The project file: read, written back equal, and every fault of its form named.
+
+#include "maker/project.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pbo::maker {
+namespace {
+
+PatchProject Sample() {
+  PatchProject project;
+  project.title = "Patch f\xC3\xBCr \"Torvik\" \\ 1.05";
+  project.description = "texts/description.txt";
+  project.banner = "banner.bmp";
+  project.icon = "patch.ico";
+  project.link = "http://www.example.org/torvik/";
+  project.credit = "Patch by the Torvik workshop team";
+  project.targets = {{"Torvik.pbo", "patch/Torvik"}, {"Brenna.pbo", "C:\\Mods\\Brenna"}};
+  return project;
+}
+
+TEST(Project, WrittenProjectsReadBackEqual) {
+  for (PatchProject project : {Sample(), PatchProject{}}) {
+    std::vector<ProjectProblem> problems;
+    const std::optional<PatchProject> read = ParseProject(WriteProject(project), problems);
+    ASSERT_TRUE(read.has_value()) << (problems.empty() ? "" : problems[0].message);
+    EXPECT_EQ(*read, project);
+  }
+}
+
+TEST(Project, ReadsTheDocumentedForm) {
+  const char* text = R"(title = "Torvik Addon Patch 1.05"        # the main window's caption
+description = "description.txt"
+banner = "banner.bmp"
+link = "http://www.example.org/torvik/"
+credit = 'Patch by the Torvik workshop team'
+
+[[target]]
+archive = "Torvik.pbo"
+files = "patch/Torvik"
+)";
+  std::vector<ProjectProblem> problems;
+  const std::optional<PatchProject> read = ParseProject(text, problems);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->title, "Torvik Addon Patch 1.05");
+  EXPECT_EQ(read->icon, "");
+  EXPECT_EQ(read->credit, "Patch by the Torvik workshop team");
+  ASSERT_EQ(read->targets.size(), 1u);
+  EXPECT_EQ(read->targets[0], (ProjectTarget{"Torvik.pbo", "patch/Torvik"}));
+}
+
+struct BadForm {
+  const char* text;
+  const char* field;
+  const char* message;
+};
+
+const BadForm kBadForms[] = {
+    {"title = 5\n", "title", "must be a text in quotes (line 1)"},
+    {"titel = \"x\"\n", "titel", "unknown key (line 1)"},
+    {"target = \"Torvik.pbo\"\n", "target", "must be a list of [[target]] tables"},
+    {"[[target]]\narchive = \"A.pbo\"\nfolder = \"x\"\n", "target 1", "unknown key \"folder\""},
+    {"[[target]]\narchive = [\"A.pbo\"]\n", "target 1: archive", "must be a text in quotes"},
+    {"title = \"open\n", "project", "(line 1)"},
+    {"title = \"a\"\ntitle = \"b\"\n", "project", "(line 2)"},
+};
+
+TEST(Project, EveryFaultOfTheFormIsNamedWithItsLine) {
+  for (const BadForm& row : kBadForms) {
+    SCOPED_TRACE(row.text);
+    std::vector<ProjectProblem> problems;
+    EXPECT_FALSE(ParseProject(row.text, problems).has_value());
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems[0].field, row.field);
+    EXPECT_NE(problems[0].message.find(row.message), std::string::npos) << problems[0].message;
+  }
+}
+
+TEST(Project, ALargerFileIsNoProject) {
+  std::vector<ProjectProblem> problems;
+  EXPECT_FALSE(ParseProject(std::string(kMostProjectBytes + 1, '#'), problems).has_value());
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].field, "project");
+}
+
+}  // namespace
+}  // namespace pbo::maker
