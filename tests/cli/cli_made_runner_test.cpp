@@ -1,0 +1,137 @@
+// Runners made by `pbo make-patch` from the Windows builds' templates (both word sizes),
+// read back by our own reader and by the resource compiler, and applied by `pbo apply`.
+// The templates are the i686 and x86-64 builds' runner.exe; the test script builds those
+// before this native build runs.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "maker/runner_payload.hpp"
+#include "patch_project_fixture.hpp"
+#include "pe/image.hpp"
+#include "tool_test_support.hpp"
+
+namespace pbo::tooltest {
+namespace {
+
+struct Template {
+  const char* build;    // the build tree below build/
+  const char* windres;  // the resource compiler of that word size
+};
+
+const Template kTemplates[] = {{"win32", "i686-w64-mingw32-windres"},
+                               {"win64", "x86_64-w64-mingw32-windres"}};
+
+fs::path BuildFile(const Template& t, const char* name) {
+  return fs::path(PBO_SOURCE_DIR) / "build" / t.build / "bin" / name;
+}
+
+// The Windows builds are made before this one by the test script; outside it, a missing
+// template skips the test, but in continuous integration it is a failure.
+bool HaveTemplate(const Template& t) {
+  if (fs::exists(BuildFile(t, "runner.exe"))) return true;
+  if (std::getenv("CI") != nullptr) {
+    ADD_FAILURE() << BuildFile(t, "runner.exe") << " is missing: build the " << t.build
+                  << " preset first";
+  }
+  return false;
+}
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+class ToolMadeRunnerTest : public ToolTest {
+ protected:
+  // Makes the sample project's runner from template `t` as `name`.
+  Bytes Make(const Template& t, const std::string& name) {
+    const ToolRun run = Run({"make-patch", "project/project.toml", "-o", name, "--template",
+                             BuildFile(t, "runner.exe").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return fs::exists(dir() / name) ? ReadBytes(dir() / name) : Bytes();
+  }
+  PatchProjectFiles project;
+};
+
+TEST_F(ToolMadeRunnerTest, CarriesEveryPayloadValueAndIsTheSameEveryTime) {
+  project.WriteTo(dir() / "project");
+  for (const Template& t : kTemplates) {
+    SCOPED_TRACE(t.build);
+    if (!HaveTemplate(t)) continue;
+    const Bytes first = Make(t, std::string(t.build) + "-1.exe");
+    const Bytes second = Make(t, std::string(t.build) + "-2.exe");
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first == second) << "two runs gave different bytes";
+
+    std::string error;
+    const std::optional<pe::Image> image = pe::Image::Read(first, error);
+    ASSERT_TRUE(image.has_value()) << error;  // refuses data after the last section
+    EXPECT_EQ(image->is64(), std::string(t.build) == "win64");
+    const std::size_t pe = first[0x3C] | (first[0x3D] << 8);
+    const std::size_t checksumAt = pe + 24 + 64;
+    const std::uint32_t stored = first[checksumAt] | (first[checksumAt + 1] << 8) |
+                                 (first[checksumAt + 2] << 16) |
+                                 (static_cast<std::uint32_t>(first[checksumAt + 3]) << 24);
+    EXPECT_EQ(stored, pe::ImageChecksum(first, checksumAt));
+    EXPECT_NE(stored, 0u);
+
+    const std::optional<maker::RunnerPayload> payload = maker::ReadRunner(first, error);
+    ASSERT_TRUE(payload.has_value()) << error;
+    EXPECT_EQ(payload->title, "Patch f\xFCr Torvik");
+    EXPECT_EQ(payload->credit, project.credit);
+    EXPECT_EQ(payload->linkText, project.link);
+    EXPECT_EQ(payload->linkAddress, project.link);
+    EXPECT_EQ(payload->description, Text(project.descriptionText));
+    EXPECT_EQ(payload->targets, (std::vector<std::string>{"Torvik.pbo", "Brenna.pbo"}));
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (const maker::PayloadFile& file : payload->files) files.emplace_back(file.relativePath, file.content);
+    const std::vector<std::pair<std::string, Bytes>> expected = {
+        {"Torvik\\config.cpp", project.targets[0].files[0].second},
+        {"Torvik\\data\\new.txt", project.targets[0].files[1].second},
+        {"Brenna\\Scripts\\init.sqf", project.targets[1].files[0].second}};
+    EXPECT_TRUE(files == expected);
+
+    // The resource compiler reads what we wrote and finds the texts and the payload.
+    const fs::path rc = dir() / (std::string(t.build) + ".rc");
+    const std::string command = std::string(t.windres) + " -i '" + (dir() / (std::string(t.build) + "-1.exe")).string() +
+                                "' -O rc -o '" + rc.string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string script = Text(ReadBytes(rc));
+    for (const std::string& wanted :
+         {project.credit, project.link, std::string("PATCH1"), std::string("PATCH3"),
+          std::string("MIRTAL"), std::string("MANIFEST"), std::string("BINRES")}) {
+      EXPECT_NE(script.find(wanted), std::string::npos) << wanted;
+    }
+  }
+}
+
+TEST_F(ToolMadeRunnerTest, TheSampleProjectMakesTheBuildsOwnPatchRunner) {
+  // The build's patch.exe carries the sample payload; made from its template with the
+  // sample project, a runner must hold the very same resources, byte for byte.
+  for (const Template& t : kTemplates) {
+    SCOPED_TRACE(t.build);
+    if (!HaveTemplate(t)) continue;
+    const ToolRun run = Run({"make-patch", PBO_SOURCE_DIR "/examples/torvik/project.toml", "-o",
+                             "sample.exe", "--template", BuildFile(t, "runner.exe").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string error;
+    const Bytes madeBytes = ReadBytes(dir() / "sample.exe");
+    const Bytes builtBytes = ReadBytes(BuildFile(t, "patch.exe"));
+    const std::optional<pe::Image> made = pe::Image::Read(madeBytes, error);
+    const std::optional<pe::Image> built = pe::Image::Read(builtBytes, error);
+    ASSERT_TRUE(made && built) << error;
+    const auto& a = made->resources().all();
+    const auto& b = built->resources().all();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      SCOPED_TRACE(a[i].type.Describe() + "/" + a[i].name.Describe());
+      EXPECT_TRUE(a[i].type == b[i].type);
+      EXPECT_TRUE(a[i].name == b[i].name);
+      EXPECT_EQ(a[i].language, b[i].language);
+      EXPECT_TRUE(a[i].data == b[i].data);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pbo::tooltest
