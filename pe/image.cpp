@@ -382,16 +382,15 @@ std::vector<std::uint8_t> Image::Write(std::string& error) const {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(end), 0);
   const std::span<std::uint8_t> bytes(out);
   const auto u32 = [](std::uint64_t v) { return static_cast<std::uint32_t>(v); };
-  std::copy(file_.begin(), file_.begin() + oldResource.rawOffset, out.begin());
-  std::copy(section->begin(), section->end(), out.begin() + oldResource.rawOffset);
+  std::copy_n(file_.data(), oldResource.rawOffset, out.data());
+  std::copy(section->begin(), section->end(), out.data() + oldResource.rawOffset);
   PutLe32(bytes, oldResource.header + 8, u32(resourceSize));
   PutLe32(bytes, oldResource.header + 16, u32(resourceRaw));
   PutLe32(bytes, h.directories + 8 * kResourceDirectory, oldResource.rva);
   PutLe32(bytes, h.directories + 8 * kResourceDirectory + 4, u32(resourceSize));
   if (relocationSection_) {
     const Section& rel = h.sections[*relocationSection_];
-    std::copy(file_.begin() + rel.rawOffset, file_.begin() + rel.rawOffset + rel.rawSize,
-              out.begin() + static_cast<std::ptrdiff_t>(relocationRaw));
+    std::copy_n(file_.data() + rel.rawOffset, rel.rawSize, out.data() + relocationRaw);
     PutLe32(bytes, rel.header + 12, u32(relocationRva));
     PutLe32(bytes, rel.header + 20, rel.rawSize == 0 ? 0 : u32(relocationRaw));
     const Directory dir = h.Dir(kRelocationDirectory);

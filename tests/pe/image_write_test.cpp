@@ -132,7 +132,7 @@ TEST(ImageWrite, LaysOutTheSectionAndKeepsTheOtherBytes) {
     EXPECT_EQ(w.Directory(5, 4), 16u);
     EXPECT_EQ(w.Section(source.relocationHeader, 16), 0x200u);
     EXPECT_TRUE(
-        std::equal(out.begin() + relocRaw, out.begin() + relocRaw + 0x200,
+        std::equal(out.data() + relocRaw, out.data() + relocRaw + 0x200,
                    source.bytes.begin() + static_cast<std::ptrdiff_t>(source.relocationRaw)));
     // Nothing after the last section; the image size and initialized data follow.
     EXPECT_EQ(out.size(), relocRaw + 0x200u);

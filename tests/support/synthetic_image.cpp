@@ -250,7 +250,7 @@ SyntheticImage BuildSyntheticImage(const SyntheticImageOptions& options) {
     PutLe32(b, h + 16, Align(s.data.size(), kFileAlignment));
     PutLe32(b, h + 20, s.raw);
     PutLe32(b, h + 36, s.characteristics);
-    std::copy(s.data.begin(), s.data.end(), b.begin() + s.raw);
+    std::copy(s.data.begin(), s.data.end(), b.data() + s.raw);
     if (std::string(s.name) == ".rsrc") {
       image.resourceHeader = h;
       image.resourceRaw = s.raw;
