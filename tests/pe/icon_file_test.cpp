@@ -169,6 +169,15 @@ TEST(IconFile, RefusesMalformedFiles) {
       {"more pictures than the directory holds", with(4, 40, 2)},
       {"too many pictures", BuildIco(many)},
       {"picture inside the directory", with(kOffset, 6, 4)},
+      // The second entry made to start like a bitmap header (a width of 40, then zeros)
+      // and pointing at itself.
+      {"picture on its own directory entry",
+       [&] {
+         Bytes file = with(kOffset, 6 + 16, 4);
+         file[6 + 16] = 40;
+         file[6 + 16 + 1] = file[6 + 16 + 2] = file[6 + 16 + 3] = 0;
+         return file;
+       }()},
       {"picture past the end", with(kOffset, 0xFFFFFF00, 4)},
       {"picture running past the end", with(kSize, 0x10000, 4)},
       {"empty picture", with(kSize, 0, 4)},
