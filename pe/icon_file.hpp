@@ -25,14 +25,17 @@ struct IconImage {
 };
 
 // Reads an .ico file, bounded (every directory entry must lie inside the file; one to
-// kMostIconImages pictures); nothing with `error` set when it is not one.
+// kMostIconImages pictures, each a bitmap or a PNG image); nothing with `error` set when it
+// is not one. Planes and bit count the directory leaves zero are taken from the picture.
 std::optional<std::vector<IconImage>> ReadIconFile(std::span<const std::uint8_t> file,
                                                    std::string& error);
 
 // Makes `images` the icon group (type 14) `group` in `language`, replacing every language of
 // it: the group's old images that no other group lists are removed, and the new images take
-// the lowest ids no icon image left in the table uses. Deterministic.
-void ReplaceIconGroup(ResourceTable& table, const ResourceId& group, std::uint16_t language,
+// the lowest ids (from 1) no icon image left in the table uses. Deterministic. False, with
+// the table unchanged, when `images` is empty or holds more than kMostIconImages pictures,
+// a picture is 4 GiB or more, or too few ids are free.
+bool ReplaceIconGroup(ResourceTable& table, const ResourceId& group, std::uint16_t language,
                       const std::vector<IconImage>& images);
 
 }  // namespace pbo::pe
