@@ -23,5 +23,7 @@
 #define IDC_INFO_OK 4001
 #define IDC_INFO_LINK 4002
 #define IDC_INFO_SCROLLER 4003
+/* The second credit line, naming the maker's team: found by this id to be rewritten. */
+#define IDC_INFO_CREDIT 4004
 
 #endif

@@ -1,7 +1,6 @@
 #include "info_window.hpp"
 
 #include "payload.hpp"
-#include "payload_config.hpp"
 #include "resource_ids.h"
 #include "ui.hpp"
 
@@ -14,21 +13,21 @@ namespace {
 constexpr COLORREF kTextColour = RGB(0, 255, 0);
 constexpr COLORREF kBackgroundColour = RGB(0, 0, 0);
 
-void InitInfoWindow(HWND window) {
+void InitInfoWindow(HWND window, const char* linkAddress) {
   HICON icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
   SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
   HWND scroller = GetDlgItem(window, IDC_INFO_SCROLLER);
   SendMessageA(scroller, ASM_SETCOLORS, kTextColour, kBackgroundColour);
   SetLabelText(scroller, LoadResourceText(nullptr, MAKEINTRESOURCEA(IDR_DESCRIPTION), "BINRES"));
-  SetLinkAddress(GetDlgItem(window, IDC_INFO_LINK), kLinkAddress);
+  if (linkAddress != nullptr) SetLinkAddress(GetDlgItem(window, IDC_INFO_LINK), linkAddress);
 }
 
 }  // namespace
 
-INT_PTR CALLBACK InfoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK InfoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      InitInfoWindow(window);
+      InitInfoWindow(window, reinterpret_cast<const char*>(lParam));
       break;
     case WM_COMMAND:
       // Only "OK" ends the window; Escape's IDCANCEL is ignored like every other id.

@@ -3,6 +3,7 @@
 #include "folders.hpp"
 #include "info_window.hpp"
 #include "patch_procedure.hpp"
+#include "payload.hpp"
 #include "resource_ids.h"
 #include "ui.hpp"
 
@@ -39,7 +40,13 @@ void InitMainWindow(HWND window, LPARAM folders) {
 }
 
 void ShowInformation(HWND window) {
-  DialogBoxParamA(GetModuleHandleA(nullptr), "INFO_WINDOW", window, InfoWindowProc, 0);
+  // The link control keeps a pointer to its address text: the manifest read here lives
+  // until the modal window, and the control with it, is gone. Without a manifest the link
+  // opens nothing.
+  const auto manifest = LoadManifest();
+  const char* address = manifest ? manifest->linkAddress.c_str() : nullptr;
+  DialogBoxParamA(GetModuleHandleA(nullptr), "INFO_WINDOW", window, InfoWindowProc,
+                  reinterpret_cast<LPARAM>(address));
 }
 
 // Only the control id is looked at; every other id, IDCANCEL from Escape among them,

@@ -4,12 +4,12 @@
 #include "library_binding.hpp"
 #include "patch_paths.hpp"
 #include "payload.hpp"
-#include "payload_config.hpp"
 #include "resource_ids.h"
 #include "run_lock.hpp"
 #include "shell_ops.hpp"
 #include "ui.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -113,10 +113,13 @@ void ApplyPatch(HWND mainWindow, const RunnerFolders& folders) {
   if (folders.unusable) {
     // Like a failed extraction, but saying which folder and why instead of a bare code.
     ShowErrorBox(mainWindow, L"Error", UnusableFolderText(*folders.unusable), IDI_ERRORBOX);
-  } else if (!FoldersKnown(folders) || !ExtractPayload(folders)) {
+  } else if (const auto manifest = FoldersKnown(folders) ? LoadManifest() : std::nullopt;
+             !manifest || !ExtractPayload(folders, *manifest)) {
+    // Unknown folders, a missing or damaged manifest and a file that cannot be written are
+    // all one failure of the payload; the manifest is read before anything is written.
     ShowErrorCode(mainWindow, ErrorCode::Extraction);
   } else {
-    for (const std::string_view target : kTargetArchives) {
+    for (const std::string& target : manifest->targets) {
       PatchTarget(mainWindow, folders, target);
     }
     SetStatus(mainWindow, "Status: Deleting temporary files");

@@ -10,8 +10,9 @@ namespace runner {
 
 // Runs a whole patch in `folders` with the main window as owner of every dialog and box;
 // returns when the run is over. Tells each stage in the status label and each failure in
-// a box; folders the system could not name fail the run with code 1, and a folder that
-// no 8-bit path reaches fails it with a box naming that folder.
+// a box; folders the system could not name and a payload manifest that cannot be read fail
+// the run with code 1, and a folder that no 8-bit path reaches fails it with a box naming
+// that folder. The targets and the patch files are the manifest's, read for every run.
 void ApplyPatch(HWND mainWindow, const RunnerFolders& folders);
 
 }  // namespace runner

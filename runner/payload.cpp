@@ -1,20 +1,17 @@
 #include "payload.hpp"
 
 #include "patch_paths.hpp"
-#include "payload_config.hpp"
 #include "win_handle.hpp"
 
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace runner {
 namespace {
 
-constexpr char kPatchFileType[] = "RCDATA1";
-constexpr char kLibraryType[] = "DLL";
-// Resource names compare without regard to case: stored as MIRTAL.
-constexpr char kLibraryName[] = "mirtal";
+namespace payload = pbo::payload;
 
 // The bytes of a resource of `module`, or nothing when it is missing. Resource memory
 // lives as long as the module; nothing to release.
@@ -67,12 +64,23 @@ bool SaveResourceToFile(const char* type, const char* name, const std::string& p
   return WriteWholeFile(path, *bytes);
 }
 
-bool ExtractPayload(const RunnerFolders& folders) {
-  for (const PatchFile& file : kPatchFiles) {
+std::optional<payload::PayloadManifest> LoadManifest() {
+  const auto bytes = FindResourceBytes(nullptr, payload::kManifestName, payload::kManifestType);
+  if (!bytes) return std::nullopt;
+  // The reason is not shown: the run reports a damaged payload by its code alone.
+  std::string error;
+  return payload::ReadManifest(std::string_view(bytes->data(), bytes->size()), error);
+}
+
+bool ExtractPayload(const RunnerFolders& folders, const payload::PayloadManifest& manifest) {
+  for (const payload::PatchFileRecord& file : manifest.files) {
     const std::string path = folders.tempDir + "extract\\" + file.relativePath;
-    if (!SaveResourceToFile(kPatchFileType, file.resourceName, path)) return false;
+    if (!SaveResourceToFile(payload::kPatchFileType, file.resourceName.c_str(), path)) {
+      return false;
+    }
   }
-  return SaveResourceToFile(kLibraryType, kLibraryName, folders.systemDir + "\\mirtal.dll");
+  return SaveResourceToFile(payload::kLibraryType, payload::kLibraryName,
+                            folders.systemDir + "\\mirtal.dll");
 }
 
 std::string LoadResourceText(HMODULE module, const char* name, const char* type) {

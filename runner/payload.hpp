@@ -3,9 +3,11 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "folders.hpp"
+#include "payload/manifest.hpp"
 
 namespace runner {
 
@@ -14,9 +16,15 @@ namespace runner {
 // the file cannot be written whole.
 bool SaveResourceToFile(const char* type, const char* name, const std::string& path);
 
-// Writes the patch files into the temporary folder's "extract" and then the library into
-// the system folder. True only if every file was written; stops at the first failure.
-bool ExtractPayload(const RunnerFolders& folders);
+// The payload manifest of the running program, read afresh from its resource (type
+// "PAYLOAD", name "MANIFEST"): the targets, the patch files and the link address. Nothing
+// when the resource is missing or is not a sound manifest.
+std::optional<pbo::payload::PayloadManifest> LoadManifest();
+
+// Writes the manifest's patch files into the temporary folder's "extract" and then the
+// library into the system folder. True only if every file was written; stops at the first
+// failure.
+bool ExtractPayload(const RunnerFolders& folders, const pbo::payload::PayloadManifest& manifest);
 
 // The bytes of the resource (name, type) of `module` (nullptr: the running program) as
 // text, exactly as many as the resource holds; empty when it is missing.

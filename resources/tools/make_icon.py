@@ -4,7 +4,7 @@ lid band) and a green plus on its lower right, meaning "files added to the archi
 Writes a Windows .ico with one 32x32 image, 32 bits per pixel with alpha, plus the
 1-bit AND mask that older systems use. Deterministic.
 
-    python3 make_icon.py OUTPUT.ico
+    python3 make_icon.py OUTPUT.ico  (examples/torvik/patch.ico)
 """
 import struct
 import sys

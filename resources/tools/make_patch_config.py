@@ -4,7 +4,7 @@ three invented rifles of the Torvik addon, their ammunition, recoil curves, mode
 two vehicles that carry them. Tabs for indentation, CR LF line ends, no line break after
 the last line, plain ASCII. Deterministic: the same text on every run.
 
-    python3 make_patch_config.py OUTPUT
+    python3 make_patch_config.py OUTPUT  (examples/torvik/patch/Torvik/config.cpp)
 """
 import sys
 

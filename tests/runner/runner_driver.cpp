@@ -155,7 +155,7 @@ RunnerProcess::RunnerProcess(const RunnerOptions& options) : logPath_(options.lo
                            : std::nullopt);
     SetEnvironmentVariableW(wideName.c_str(), wideValue.empty() ? nullptr : wideValue.c_str());
   }
-  std::string commandLine = "\"" + ProgramFolder() + "patch.exe\"";
+  std::string commandLine = "\"" + ProgramFolder() + options.program + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   const BOOL created = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,

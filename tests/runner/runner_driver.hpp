@@ -20,8 +20,9 @@ struct Box {
 };
 
 struct RunnerOptions {
-  std::string logPath;  // where the spy records status texts
-  std::string pauseAt;  // hold the runner at the first status starting so
+  std::string program = "patch.exe";  // a runner program beside the driver
+  std::string logPath;                // where the spy records status texts
+  std::string pauseAt;                // hold the runner at the first status starting so
   // Extra variables, names and values in UTF-8: a value may hold characters outside the
   // code page (a folder named so).
   std::vector<std::pair<std::string, std::string>> environment;

@@ -365,6 +365,9 @@ TEST_F(RunnerTest, InformationOpenedDuringUnpackLetsTheRunFinish) {
   char link[256] = {};
   GetWindowTextA(GetDlgItem(info, IDC_INFO_LINK), link, sizeof(link));
   EXPECT_STRNE(link, "");
+  char credit[256] = {};
+  GetWindowTextA(GetDlgItem(info, IDC_INFO_CREDIT), credit, sizeof(credit));
+  EXPECT_STREQ(credit, kCreditLine);
   // The description is painted green on black and rises: two moments, two pictures, and
   // the text's top row higher in the second.
   int firstRow = -1;
@@ -472,6 +475,27 @@ TEST_F(RunnerTest, UnknownTemporaryFolderRefusesTheRun) {
   EXPECT_FALSE(runner.FileDialogOpen());
   EXPECT_EQ(runner.StatusLog(), (std::vector<std::string>{kExtracting, kDone}));
   EXPECT_EQ(ReadWholeFile(Archive()), original_);
+  ExpectClosesWithZero(runner);
+}
+
+// A runner whose payload manifest cannot be read fails the run at extraction with code 1,
+// as a faulty payload: no file dialog, nothing extracted, the library not installed.
+TEST_F(RunnerTest, DamagedManifestStopsTheRunWithCodeOne) {
+  DeleteFileA(SystemLibraryPath().c_str());
+  RunnerOptions options = Options();
+  options.program = "runner_damaged_manifest.exe";
+  RunnerProcess runner(options);
+  ASSERT_TRUE(runner.Started());
+  runner.Press(kApply);
+  ExpectBox(runner, "Error", ErrorText(1));
+  ASSERT_TRUE(runner.WaitForStatus(kDone));
+
+  EXPECT_FALSE(runner.FileDialogOpen());
+  EXPECT_EQ(runner.StatusLog(), (std::vector<std::string>{kExtracting, kDone}));
+  EXPECT_FALSE(FolderExists(TempFolder() + "extract"));
+  EXPECT_FALSE(FileExists(SystemLibraryPath()));
+  EXPECT_EQ(ReadWholeFile(Archive()), original_);
+  EXPECT_FALSE(FileExists(Backup()));
   ExpectClosesWithZero(runner);
 }
 
