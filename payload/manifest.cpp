@@ -78,15 +78,19 @@ std::size_t WrittenSize(const PayloadManifest& manifest) noexcept {
 }
 
 // The fields of one line (without its LF), split at every tab.
-std::vector<std::string_view> SplitFields(std::string_view line) {
+// The fields of one line (without its LF) that has `count` of them: split at its tabs.
+// Counted first, so a line of nothing but tabs allocates nothing per tab.
+std::vector<std::string_view> SplitFields(std::string_view line, std::size_t count) {
   std::vector<std::string_view> fields;
+  fields.reserve(count);
   std::size_t start = 0;
-  while (true) {
+  for (std::size_t i = 1; i < count; ++i) {
     const std::size_t tab = line.find('\t', start);
     fields.push_back(line.substr(start, tab - start));
-    if (tab == std::string_view::npos) return fields;
     start = tab + 1;
   }
+  fields.push_back(line.substr(start));
+  return fields;
 }
 
 std::string LineFault(std::size_t number, std::string_view what) {
@@ -223,8 +227,9 @@ std::optional<PayloadManifest> ReadManifest(std::string_view bytes, std::string&
       error = LineFault(lineNumber, "ends with CR; lines end with LF only");
       return std::nullopt;
     }
-    const std::vector<std::string_view> fields = SplitFields(line);
-    const std::string_view kind = fields.front();
+    const std::size_t fieldCount =
+        1 + static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t'));
+    const std::string_view kind = line.substr(0, line.find('\t'));
     std::size_t expected = 0;
     if (kind == kLinkKind || kind == kTargetKind) {
       expected = 2;
@@ -234,11 +239,12 @@ std::optional<PayloadManifest> ReadManifest(std::string_view bytes, std::string&
       error = LineFault(lineNumber, "unknown record kind " + Quoted(kind));
       return std::nullopt;
     }
-    if (fields.size() != expected) {
-      error = LineFault(lineNumber, Quoted(kind) + " record has " + std::to_string(fields.size()) +
+    if (fieldCount != expected) {
+      error = LineFault(lineNumber, Quoted(kind) + " record has " + std::to_string(fieldCount) +
                                         " fields, not " + std::to_string(expected));
       return std::nullopt;
     }
+    const std::vector<std::string_view> fields = SplitFields(line, fieldCount);
     if (kind == kLinkKind) {
       if (haveLink) {
         error = LineFault(lineNumber, "a second link record");

@@ -209,6 +209,21 @@ std::string RunnerProcess::Text(int controlId) const {
   return WindowText(GetDlgItem(main_, controlId));
 }
 
+std::optional<std::string> RunnerProcess::LinkAddress(HWND link) const {
+  // The control's own property name (controls/Quarn_HyperLink.cpp).
+  const auto* address = static_cast<const char*>(GetPropA(link, "LINKCURSOR"));
+  if (address == nullptr) return std::nullopt;
+  std::string text;
+  for (char c = 0; text.size() < 4096; text.push_back(c)) {
+    SIZE_T read = 0;
+    if (!ReadProcessMemory(process_.hProcess, address + text.size(), &c, 1, &read) || read != 1) {
+      return std::nullopt;
+    }
+    if (c == '\0') return text;
+  }
+  return std::nullopt;
+}
+
 bool RunnerProcess::Enabled(int controlId) const {
   return IsWindowEnabled(GetDlgItem(main_, controlId)) != FALSE;
 }

@@ -40,6 +40,10 @@ class RunnerProcess {
   std::string Caption() const;
   std::string Text(int controlId) const;
   bool Enabled(int controlId) const;
+  // The address a hyperlink control of the runner opens, read from the runner's memory
+  // through the pointer the control keeps; nothing when the control keeps none or the
+  // text cannot be read (the pointer no longer points at live memory).
+  std::optional<std::string> LinkAddress(HWND link) const;
   void Press(int controlId) const;  // posts BM_CLICK to the button
   void PressEscape() const;         // a key press of Escape in the window
 

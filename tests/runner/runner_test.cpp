@@ -365,6 +365,8 @@ TEST_F(RunnerTest, InformationOpenedDuringUnpackLetsTheRunFinish) {
   char link[256] = {};
   GetWindowTextA(GetDlgItem(info, IDC_INFO_LINK), link, sizeof(link));
   EXPECT_STRNE(link, "");
+  // The address comes from the payload manifest and stays alive while the window is open.
+  EXPECT_EQ(runner.LinkAddress(GetDlgItem(info, IDC_INFO_LINK)), std::string(kLinkAddress));
   char credit[256] = {};
   GetWindowTextA(GetDlgItem(info, IDC_INFO_CREDIT), credit, sizeof(credit));
   EXPECT_STREQ(credit, kCreditLine);
@@ -496,6 +498,15 @@ TEST_F(RunnerTest, DamagedManifestStopsTheRunWithCodeOne) {
   EXPECT_FALSE(FileExists(SystemLibraryPath()));
   EXPECT_EQ(ReadWholeFile(Archive()), original_);
   EXPECT_FALSE(FileExists(Backup()));
+
+  // The information window still opens; its link has no address to open.
+  runner.Press(kInformation);
+  HWND info = runner.WaitForDialog("Information");
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(runner.LinkAddress(GetDlgItem(info, IDC_INFO_LINK)), std::nullopt);
+  PostMessageA(GetDlgItem(info, IDC_INFO_OK), BM_CLICK, 0, 0);
+  for (int tries = 0; tries < 100 && IsWindow(info); ++tries) Sleep(50);
+  EXPECT_FALSE(IsWindow(info));
   ExpectClosesWithZero(runner);
 }
 
