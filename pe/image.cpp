@@ -1,34 +1,428 @@
 #include "image.hpp"
 
-namespace pbo::pe {
+#include <algorithm>
+#include <utility>
 
-std::optional<Image> Image::Read(std::span<const std::uint8_t> file, std::string& error) {
-  (void)file;
-  error = "reading program files is not available yet";
+#include "le_bytes.hpp"
+#include "resource_tree.hpp"
+
+namespace pbo::pe {
+namespace {
+
+constexpr std::size_t kCoffHeaderSize = 20;
+constexpr std::size_t kSectionHeaderSize = 40;
+constexpr std::size_t kMostSections = 96;  // the loader's own limit
+constexpr std::size_t kDebugEntrySize = 28;
+constexpr std::uint32_t kInitializedData = 0x40;
+constexpr std::uint32_t kMostFileAlignment = 0x10000;
+constexpr std::uint32_t kMostSectionAlignment = 0x10000000;
+constexpr std::size_t kResourceDirectory = 2;
+constexpr std::size_t kCertificateDirectory = 4;
+constexpr std::size_t kRelocationDirectory = 5;
+constexpr std::size_t kDebugDirectory = 6;
+// Optional header fields common to both word sizes.
+constexpr std::size_t kSizeOfInitializedData = 8;
+constexpr std::size_t kAddressOfEntryPoint = 16;
+constexpr std::size_t kSectionAlignment = 32;
+constexpr std::size_t kFileAlignment = 36;
+constexpr std::size_t kSizeOfImage = 56;
+constexpr std::size_t kCheckSum = 64;
+
+struct Section {
+  std::size_t header = 0;  // file offset of its section table entry
+  std::string name;
+  std::uint32_t virtualSize = 0;
+  std::uint32_t rva = 0;
+  std::uint32_t rawSize = 0;
+  std::uint32_t rawOffset = 0;
+  std::uint32_t characteristics = 0;
+
+  // The address range the section takes in memory (a virtual size of zero means the raw size).
+  std::uint64_t Span(std::uint32_t alignment) const {
+    return AlignUp(std::max(virtualSize, rawSize), alignment);
+  }
+  RawRange Raw() const {
+    const std::uint32_t held = virtualSize == 0 ? rawSize : std::min(virtualSize, rawSize);
+    return {rva, held, rawOffset};
+  }
+};
+
+struct Directory {
+  std::uint32_t rva = 0;
+  std::uint32_t size = 0;
+  bool empty() const { return rva == 0 && size == 0; }
+};
+
+// The headers of a program file, every field range-checked.
+struct Headers {
+  std::size_t peOffset = 0;
+  std::size_t optional = 0;
+  std::size_t directories = 0;  // file offset of data directory 0
+  bool is64 = false;
+  std::uint32_t sectionAlignment = 0;
+  std::uint32_t fileAlignment = 0;
+  std::uint32_t symbolTable = 0;
+  std::vector<Directory> directory;
+  std::vector<Section> sections;
+
+  Directory Dir(std::size_t index) const {
+    return index < directory.size() ? directory[index] : Directory{};
+  }
+};
+
+bool PowerOfTwo(std::uint32_t v) {
+  return v != 0 && (v & (v - 1)) == 0;
+}
+
+bool Overlaps(std::uint64_t a, std::uint64_t aSize, std::uint64_t b, std::uint64_t bSize) {
+  return a < b + bSize && b < a + aSize;
+}
+
+std::optional<Headers> ReadHeaders(std::span<const std::uint8_t> file, std::string& error) {
+  const auto fail = [&](const char* message) {
+    error = message;
+    return std::nullopt;
+  };
+  if (file.size() > kMostImageBytes) {
+    return fail("program file too large");
+  }
+  if (file.size() < 64 || file[0] != 'M' || file[1] != 'Z') {
+    return fail("not a program file (no MZ header)");
+  }
+  Headers h;
+  h.peOffset = Le32(file, 0x3C);
+  if (!FitsIn(file.size(), h.peOffset, 4 + kCoffHeaderSize) || file[h.peOffset] != 'P' ||
+      file[h.peOffset + 1] != 'E' || file[h.peOffset + 2] != 0 || file[h.peOffset + 3] != 0) {
+    return fail("not a program file (no PE signature)");
+  }
+  const std::size_t coff = h.peOffset + 4;
+  const std::size_t sectionCount = Le16(file, coff + 2);
+  h.symbolTable = Le32(file, coff + 8);
+  const std::size_t optionalSize = Le16(file, coff + 16);
+  h.optional = coff + kCoffHeaderSize;
+  if (optionalSize < 2 || !FitsIn(file.size(), h.optional, optionalSize)) {
+    return fail("not a program file (optional header outside the file)");
+  }
+  const std::uint16_t magic = Le16(file, h.optional);
+  if (magic != 0x10b && magic != 0x20b) {
+    return fail("not a program file (unknown optional header)");
+  }
+  h.is64 = magic == 0x20b;
+  const std::size_t countAt = h.is64 ? 108 : 92;
+  if (optionalSize < countAt + 4) {
+    return fail("optional header too short");
+  }
+  h.directories = h.optional + countAt + 4;
+  const std::uint64_t directoryCount = Le32(file, h.optional + countAt);
+  if (directoryCount > 16 || countAt + 4 + directoryCount * 8 > optionalSize) {
+    return fail("data directories do not fit the optional header");
+  }
+  for (std::size_t i = 0; i < directoryCount; ++i) {
+    h.directory.push_back(
+        {Le32(file, h.directories + 8 * i), Le32(file, h.directories + 8 * i + 4)});
+  }
+  if (!h.Dir(kCertificateDirectory).empty()) {
+    return fail("signed: sign the result afterwards instead");
+  }
+  h.sectionAlignment = Le32(file, h.optional + kSectionAlignment);
+  h.fileAlignment = Le32(file, h.optional + kFileAlignment);
+  if (!PowerOfTwo(h.sectionAlignment) || !PowerOfTwo(h.fileAlignment) ||
+      h.fileAlignment > kMostFileAlignment || h.sectionAlignment > kMostSectionAlignment ||
+      h.fileAlignment > h.sectionAlignment) {
+    return fail("section or file alignment out of range");
+  }
+  const std::size_t table = h.optional + optionalSize;
+  if (sectionCount == 0 || sectionCount > kMostSections ||
+      !FitsIn(file.size(), table, sectionCount * kSectionHeaderSize)) {
+    return fail("section table out of range");
+  }
+  const std::uint64_t tableEnd = table + sectionCount * kSectionHeaderSize;
+  std::uint64_t nextRva = 0;
+  std::uint64_t nextRaw = tableEnd;
+  for (std::size_t i = 0; i < sectionCount; ++i) {
+    Section s;
+    s.header = table + i * kSectionHeaderSize;
+    for (std::size_t c = 0; c < 8 && file[s.header + c] != 0; ++c) {
+      const std::uint8_t ch = file[s.header + c];
+      s.name.push_back(ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '?');
+    }
+    s.virtualSize = Le32(file, s.header + 8);
+    s.rva = Le32(file, s.header + 12);
+    s.rawSize = Le32(file, s.header + 16);
+    s.rawOffset = Le32(file, s.header + 20);
+    s.characteristics = Le32(file, s.header + 36);
+    if (s.rva < nextRva) {
+      return fail("sections overlap or are out of address order");
+    }
+    nextRva = s.rva + s.Span(h.sectionAlignment);
+    if (nextRva > 0xFFFFFFFFull) {
+      return fail("sections beyond the 32-bit address range");
+    }
+    if (s.rawSize != 0) {
+      if (!FitsIn(file.size(), s.rawOffset, s.rawSize)) {
+        return fail("section raw data outside the file");
+      }
+      // The writer rewrites the section table and copies the data after it: the two must
+      // not share bytes, and the data must follow the table's order.
+      if (s.rawOffset < nextRaw) {
+        return fail("section raw data overlaps the headers or is out of file order");
+      }
+      nextRaw = std::uint64_t{s.rawOffset} + s.rawSize;
+    }
+    h.sections.push_back(std::move(s));
+  }
+  if (h.symbolTable != 0) {
+    return fail("data after the last section (a symbol table): strip the program first");
+  }
+  if (nextRaw < file.size()) {
+    return fail("data after the last section (an overlay or a symbol table)");
+  }
+  return h;
+}
+
+// Where a relative address lies in the file, when a section holds it as raw data.
+std::optional<std::size_t> FileOffset(const Headers& h, std::uint32_t rva, std::uint32_t size) {
+  for (const Section& s : h.sections) {
+    const RawRange raw = s.Raw();
+    if (rva >= raw.rva && FitsIn(raw.size, rva - raw.rva, size)) {
+      return raw.fileOffset + (rva - raw.rva);
+    }
+  }
   return std::nullopt;
 }
 
+// The resource section and the relocation section behind it, if any, checked to be free
+// to move and grow: nothing but their own data directories may point into them.
+struct Movable {
+  std::size_t resource = 0;
+  std::optional<std::size_t> relocation;
+};
+
+std::optional<Movable> FindMovable(std::span<const std::uint8_t> file, const Headers& h,
+                                   std::string& error) {
+  const auto fail = [&](std::string message) {
+    error = std::move(message);
+    return std::nullopt;
+  };
+  const Directory resources = h.Dir(kResourceDirectory);
+  if (resources.rva == 0 || resources.size == 0) {
+    return fail("no resource section");
+  }
+  Movable m;
+  const auto holder = std::find_if(h.sections.begin(), h.sections.end(), [&](const Section& s) {
+    return resources.rva >= s.rva && resources.rva - s.rva < s.Span(h.sectionAlignment);
+  });
+  if (holder == h.sections.end()) {
+    return fail("resource directory outside every section");
+  }
+  if (holder->rva != resources.rva) {
+    return fail("resources share their section with other data");
+  }
+  m.resource = static_cast<std::size_t>(holder - h.sections.begin());
+  const std::size_t count = h.sections.size();
+  if (m.resource + 2 < count) {
+    return fail("sections after the resource section (" + h.sections[m.resource + 1].name + ", " +
+                h.sections[m.resource + 2].name + ")");
+  }
+  const Directory relocations = h.Dir(kRelocationDirectory);
+  if (m.resource + 2 == count) {
+    const Section& last = h.sections.back();
+    if (relocations.empty() || relocations.rva < last.rva ||
+        !FitsIn(last.Raw().size, relocations.rva - last.rva, relocations.size)) {
+      return fail("a section after the resource section (" + last.name +
+                  ") other than the relocation section");
+    }
+    m.relocation = count - 1;
+  }
+
+  // Ranges that move: every pointer into them must be one the writer updates.
+  struct Range {
+    std::uint64_t rva, size, raw, rawSize;
+    std::size_t ownDirectory;
+    const char* what;
+  };
+  std::vector<Range> moving;
+  const Section& res = h.sections[m.resource];
+  moving.push_back({res.rva, res.Span(h.sectionAlignment), res.rawOffset, res.rawSize,
+                    kResourceDirectory, "the resource section"});
+  if (m.relocation) {
+    const Section& rel = h.sections[*m.relocation];
+    moving.push_back({rel.rva, rel.Span(h.sectionAlignment), rel.rawOffset, rel.rawSize,
+                      kRelocationDirectory, "the relocation section"});
+  }
+  for (const Range& range : moving) {
+    for (std::size_t d = 0; d < h.directory.size(); ++d) {
+      const Directory dir = h.Dir(d);
+      if (d != range.ownDirectory && !dir.empty() &&
+          Overlaps(dir.rva, std::max<std::uint32_t>(dir.size, 1), range.rva, range.size)) {
+        return fail("data directory " + std::to_string(d) + " points into " + range.what);
+      }
+    }
+    const std::uint32_t entry = Le32(file, h.optional + kAddressOfEntryPoint);
+    if (entry != 0 && Overlaps(entry, 1, range.rva, range.size)) {
+      return fail(std::string("the entry point lies in ") + range.what);
+    }
+  }
+
+  // Debug data is found through its own table, by address and by file offset.
+  const Directory debug = h.Dir(kDebugDirectory);
+  if (!debug.empty()) {
+    const auto at = FileOffset(h, debug.rva, debug.size);
+    if (!at) {
+      return fail("debug directory outside the sections' raw data");
+    }
+    for (std::size_t i = 0; i + kDebugEntrySize <= debug.size; i += kDebugEntrySize) {
+      const std::uint32_t size = Le32(file, *at + i + 16);
+      const std::uint32_t rva = Le32(file, *at + i + 20);
+      const std::uint32_t raw = Le32(file, *at + i + 24);
+      for (const Range& range : moving) {
+        if (size != 0 && ((rva != 0 && Overlaps(rva, size, range.rva, range.size)) ||
+                          (raw != 0 && Overlaps(raw, size, range.raw, range.rawSize)))) {
+          return fail(std::string("debug data lies in ") + range.what);
+        }
+      }
+    }
+  }
+
+  // A base relocation patches an address at load time; one inside a section we rebuild or
+  // move would patch bytes that are no longer there.
+  if (!relocations.empty()) {
+    const auto at = FileOffset(h, relocations.rva, relocations.size);
+    if (!at) {
+      return fail("relocation data outside the sections' raw data");
+    }
+    std::size_t pos = 0;
+    while (pos + 8 <= relocations.size) {
+      const std::uint32_t page = Le32(file, *at + pos);
+      const std::uint32_t blockSize = Le32(file, *at + pos + 4);
+      if (blockSize == 0) {
+        break;  // padding after the last block
+      }
+      if (blockSize < 8 || blockSize > relocations.size - pos) {
+        return fail("malformed relocation block");
+      }
+      for (std::size_t e = 8; e + 2 <= blockSize; e += 2) {
+        const std::uint16_t item = Le16(file, *at + pos + e);
+        if ((item >> 12) == 0) {
+          continue;  // alignment filler
+        }
+        const std::uint64_t target = std::uint64_t{page} + (item & 0xFFFu);
+        for (const Range& range : moving) {
+          if (Overlaps(target, 1, range.rva, range.size)) {
+            return fail(std::string("a base relocation patches ") + range.what);
+          }
+        }
+      }
+      pos += blockSize;
+    }
+  }
+  return m;
+}
+
+}  // namespace
+
+std::optional<Image> Image::Read(std::span<const std::uint8_t> file, std::string& error) {
+  const auto headers = ReadHeaders(file, error);
+  if (!headers) {
+    return std::nullopt;
+  }
+  const auto movable = FindMovable(file, *headers, error);
+  if (!movable) {
+    return std::nullopt;
+  }
+  std::vector<RawRange> raw;
+  for (const Section& s : headers->sections) {
+    raw.push_back(s.Raw());
+  }
+  auto table = ReadResourceTree(file, raw, headers->Dir(kResourceDirectory).rva, error);
+  if (!table) {
+    return std::nullopt;
+  }
+  Image image;
+  image.file_.assign(file.begin(), file.end());
+  image.resources_ = std::move(*table);
+  image.is64_ = headers->is64;
+  image.peOffset_ = headers->peOffset;
+  image.resourceSection_ = movable->resource;
+  image.relocationSection_ = movable->relocation;
+  return image;
+}
+
 std::vector<std::uint8_t> Image::Write(std::string& error) const {
-  error = "writing program files is not available yet";
-  (void)peOffset_;
-  (void)resourceSection_;
-  return {};
+  // The headers were checked by Read; reading them again gives the same offsets.
+  const auto headers = ReadHeaders(file_, error);
+  if (!headers || headers->peOffset != peOffset_) {
+    return {};
+  }
+  const Headers& h = *headers;
+  const Section& oldResource = h.sections[resourceSection_];
+  auto section = BuildResourceSection(resources_, oldResource.rva, kMostImageBytes, error);
+  if (!section) {
+    return {};
+  }
+  const std::uint64_t resourceSize = section->size();
+  const std::uint64_t resourceRaw = AlignUp(resourceSize, h.fileAlignment);
+  std::uint64_t end = oldResource.rawOffset + resourceRaw;
+  std::uint64_t imageEnd = oldResource.rva + resourceSize;
+  std::uint64_t relocationRva = 0;
+  std::uint64_t relocationRaw = 0;
+  if (relocationSection_) {
+    const Section& rel = h.sections[*relocationSection_];
+    relocationRva = AlignUp(imageEnd, h.sectionAlignment);
+    relocationRaw = AlignUp(end, h.fileAlignment);
+    end = relocationRaw + rel.rawSize;
+    imageEnd = relocationRva + (rel.virtualSize == 0 ? rel.rawSize : rel.virtualSize);
+  }
+  const std::uint64_t sizeOfImage = AlignUp(imageEnd, h.sectionAlignment);
+  if (end > kMostImageBytes || sizeOfImage > 0xFFFFFFFFull) {
+    error = "the resources would make the program file too large";
+    return {};
+  }
+
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(end), 0);
+  const std::span<std::uint8_t> bytes(out);
+  const auto u32 = [](std::uint64_t v) { return static_cast<std::uint32_t>(v); };
+  std::copy_n(file_.data(), oldResource.rawOffset, out.data());
+  std::copy(section->begin(), section->end(), out.data() + oldResource.rawOffset);
+  PutLe32(bytes, oldResource.header + 8, u32(resourceSize));
+  PutLe32(bytes, oldResource.header + 16, u32(resourceRaw));
+  PutLe32(bytes, h.directories + 8 * kResourceDirectory, oldResource.rva);
+  PutLe32(bytes, h.directories + 8 * kResourceDirectory + 4, u32(resourceSize));
+  if (relocationSection_) {
+    const Section& rel = h.sections[*relocationSection_];
+    std::copy_n(file_.data() + rel.rawOffset, rel.rawSize, out.data() + relocationRaw);
+    PutLe32(bytes, rel.header + 12, u32(relocationRva));
+    PutLe32(bytes, rel.header + 20, rel.rawSize == 0 ? 0 : u32(relocationRaw));
+    const Directory dir = h.Dir(kRelocationDirectory);
+    PutLe32(bytes, h.directories + 8 * kRelocationDirectory,
+            u32(relocationRva + (dir.rva - rel.rva)));
+  }
+  PutLe32(bytes, h.optional + kSizeOfImage, u32(sizeOfImage));
+  // The linker counts the raw size of every initialized-data section; only ours changed.
+  if ((oldResource.characteristics & kInitializedData) != 0) {
+    const std::int64_t counted = Le32(file_, h.optional + kSizeOfInitializedData);
+    const std::int64_t updated =
+        counted - std::int64_t{oldResource.rawSize} + static_cast<std::int64_t>(resourceRaw);
+    PutLe32(bytes, h.optional + kSizeOfInitializedData,
+            u32(static_cast<std::uint64_t>(std::clamp<std::int64_t>(updated, 0, 0xFFFFFFFF))));
+  }
+  PutLe32(bytes, h.optional + kCheckSum, 0);
+  PutLe32(bytes, h.optional + kCheckSum, ImageChecksum(out, h.optional + kCheckSum));
+  return out;
 }
 
 std::uint32_t ImageChecksum(std::span<const std::uint8_t> file, std::size_t checksumOffset) {
-  std::uint64_t sum = 0;
+  const auto byteAt = [&](std::size_t i) -> std::uint32_t {
+    if (i >= file.size() || (i >= checksumOffset && i - checksumOffset < 4)) {
+      return 0;
+    }
+    return file[i];
+  };
+  std::uint32_t sum = 0;
   for (std::size_t i = 0; i < file.size(); i += 2) {
-    std::uint32_t word = file[i];
-    if (i + 1 < file.size()) {
-      word |= static_cast<std::uint32_t>(file[i + 1]) << 8;
-    }
-    if (i >= checksumOffset && i < checksumOffset + 4) {
-      word = 0;
-    }
-    sum += word;
+    sum += byteAt(i) | (byteAt(i + 1) << 8);
     sum = (sum & 0xFFFF) + (sum >> 16);
   }
-  sum = (sum & 0xFFFF) + (sum >> 16);
   return static_cast<std::uint32_t>(sum + file.size());
 }
 

@@ -1,0 +1,341 @@
+#include "resource_tree.hpp"
+
+#include <set>
+#include <utility>
+
+#include "le_bytes.hpp"
+
+namespace pbo::pe {
+namespace {
+
+constexpr std::size_t kDirectorySize = 16;
+constexpr std::size_t kEntrySize = 8;
+constexpr std::size_t kDataEntrySize = 16;
+constexpr std::uint32_t kHighBit = 0x80000000u;
+// Every resource's bytes start on this boundary in the sections we write.
+constexpr std::uint64_t kDataAlignment = 8;
+
+std::string KeyText(const ResourceId& type, const ResourceId& name, std::uint16_t language) {
+  return type.Describe() + "/" + name.Describe() + "/" + std::to_string(language);
+}
+
+class TreeReader {
+ public:
+  TreeReader(std::span<const std::uint8_t> file, std::span<const RawRange> sections,
+             std::span<const std::uint8_t> tree, std::string& error)
+      : file_(file), sections_(sections), tree_(tree), error_(error) {}
+
+  bool Read() { return ReadDirectory(0, 0, {}, {}); }
+  ResourceTable Take() { return std::move(table_); }
+
+ private:
+  bool Fail(std::string message) {
+    error_ = std::move(message);
+    return false;
+  }
+
+  // Level 0 lists types, level 1 names, level 2 languages over data entries.
+  bool ReadDirectory(std::uint32_t offset, int level, const ResourceId& type,
+                     const ResourceId& name) {
+    if (!visited_.insert(offset).second) {
+      return Fail("resource tree reaches a directory twice (a loop or a shared directory)");
+    }
+    if (!FitsIn(tree_.size(), offset, kDirectorySize)) {
+      return Fail("resource directory outside the resource section");
+    }
+    const std::size_t count =
+        std::size_t{Le16(tree_, offset + 12u)} + std::size_t{Le16(tree_, offset + 14u)};
+    const std::uint64_t entries = std::uint64_t{offset} + kDirectorySize;
+    if (!FitsIn(tree_.size(), entries, count * kEntrySize)) {
+      return Fail("resource directory lists more entries than the resource section holds");
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto at = static_cast<std::size_t>(entries + i * kEntrySize);
+      const std::uint32_t nameField = Le32(tree_, at);
+      const std::uint32_t dataField = Le32(tree_, at + 4);
+      ResourceId id;
+      if ((nameField & kHighBit) != 0) {
+        if (level == 2) {
+          return Fail("resource tree names a language");
+        }
+        if (!ReadName(nameField & ~kHighBit, id)) {
+          return false;
+        }
+      } else {
+        if (nameField > 0xFFFF) {
+          return Fail("resource id out of range");
+        }
+        id = ResourceId::Number(static_cast<std::uint16_t>(nameField));
+      }
+      const bool isDirectory = (dataField & kHighBit) != 0;
+      if (level < 2) {
+        if (!isDirectory) {
+          return Fail("resource tree shallower than type, name and language");
+        }
+        const bool ok = level == 0 ? ReadDirectory(dataField & ~kHighBit, 1, id, {})
+                                   : ReadDirectory(dataField & ~kHighBit, 2, type, id);
+        if (!ok) {
+          return false;
+        }
+      } else {
+        if (isDirectory) {
+          return Fail("resource tree deeper than type, name and language");
+        }
+        if (!ReadData(dataField, type, name, id.number())) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  bool ReadName(std::uint32_t offset, ResourceId& id) {
+    if (!FitsIn(tree_.size(), offset, 2)) {
+      return Fail("resource name outside the resource section");
+    }
+    const std::size_t length = Le16(tree_, offset);
+    if (!FitsIn(tree_.size(), std::uint64_t{offset} + 2, length * 2)) {
+      return Fail("resource name outside the resource section");
+    }
+    std::u16string text(length, u'\0');
+    for (std::size_t i = 0; i < length; ++i) {
+      text[i] = static_cast<char16_t>(Le16(tree_, offset + 2 + 2 * i));
+    }
+    id = ResourceId::Name(std::move(text));
+    return true;
+  }
+
+  bool ReadData(std::uint32_t offset, const ResourceId& type, const ResourceId& name,
+                std::uint16_t language) {
+    if (!FitsIn(tree_.size(), offset, kDataEntrySize)) {
+      return Fail("resource data entry outside the resource section");
+    }
+    const std::uint32_t rva = Le32(tree_, offset);
+    const std::uint32_t size = Le32(tree_, offset + 4u);
+    const std::uint32_t codePage = Le32(tree_, offset + 8u);
+    const RawRange* holder = nullptr;
+    for (const RawRange& section : sections_) {
+      if (rva >= section.rva && FitsIn(section.size, rva - section.rva, size)) {
+        holder = &section;
+        break;
+      }
+    }
+    if (holder == nullptr) {
+      return Fail("resource " + KeyText(type, name, language) +
+                  ": data outside the sections' raw data");
+    }
+    // Entries may share their bytes; a table larger than the file would be a file that
+    // points at one block over and over to make us copy it.
+    totalBytes_ += size;
+    if (totalBytes_ > file_.size()) {
+      return Fail("resources hold more bytes than the file (shared resource data)");
+    }
+    const std::size_t at = holder->fileOffset + (rva - holder->rva);
+    Resource resource{
+        type, name, language, codePage,
+        std::vector<std::uint8_t>(file_.begin() + static_cast<std::ptrdiff_t>(at),
+                                  file_.begin() + static_cast<std::ptrdiff_t>(at + size))};
+    const std::size_t before = table_.all().size();
+    table_.Add(std::move(resource));
+    if (table_.all().size() == before) {
+      return Fail("resource " + KeyText(type, name, language) + " listed twice");
+    }
+    return true;
+  }
+
+  std::span<const std::uint8_t> file_;
+  std::span<const RawRange> sections_;
+  std::span<const std::uint8_t> tree_;
+  std::string& error_;
+  std::set<std::uint32_t> visited_;
+  std::uint64_t totalBytes_ = 0;
+  ResourceTable table_;
+};
+
+// One directory of the tree being built: its entries' ids and what each points at.
+struct Group {
+  std::size_t first = 0;  // index into the table
+  std::size_t count = 0;
+};
+
+// Runs of equal keys in the table (by type, or by type and name).
+template <typename Same>
+std::vector<Group> Runs(const std::vector<Resource>& all, std::size_t begin, std::size_t end,
+                        Same same) {
+  std::vector<Group> runs;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (runs.empty() || !same(all[runs.back().first], all[i])) {
+      runs.push_back({i, 0});
+    }
+    ++runs.back().count;
+  }
+  return runs;
+}
+
+std::uint64_t StringSize(const ResourceId& id) {
+  return id.isNumber() ? 0 : 2 + 2 * std::uint64_t{id.name().size()};
+}
+
+}  // namespace
+
+std::optional<ResourceTable> ReadResourceTree(std::span<const std::uint8_t> file,
+                                              std::span<const RawRange> sections,
+                                              std::uint32_t treeRva, std::string& error) {
+  for (const RawRange& section : sections) {
+    if (treeRva >= section.rva && treeRva - section.rva < section.size) {
+      const std::size_t start = section.fileOffset + (treeRva - section.rva);
+      const std::size_t size = section.size - (treeRva - section.rva);
+      TreeReader reader(file, sections, file.subspan(start, size), error);
+      if (!reader.Read()) {
+        return std::nullopt;
+      }
+      return reader.Take();
+    }
+  }
+  error = "resource directory outside the sections' raw data";
+  return std::nullopt;
+}
+
+// Layout, fixed so the same table always gives the same bytes: the root directory, the
+// type directories, the name directories (each directory's entries follow it), then the
+// name strings of types and names in tree order, then on an 8-byte boundary the data
+// entries in table order, then each resource's bytes on an 8-byte boundary. Time stamps,
+// characteristics and versions are zero.
+std::optional<std::vector<std::uint8_t>> BuildResourceSection(const ResourceTable& table,
+                                                              std::uint32_t sectionRva,
+                                                              std::size_t mostBytes,
+                                                              std::string& error) {
+  const std::vector<Resource>& all = table.all();
+  const auto types = Runs(all, 0, all.size(),
+                          [](const Resource& a, const Resource& b) { return a.type == b.type; });
+  std::vector<std::vector<Group>> names;
+  for (const Group& type : types) {
+    names.push_back(Runs(all, type.first, type.first + type.count,
+                         [](const Resource& a, const Resource& b) { return a.name == b.name; }));
+  }
+  const auto tooMany = [&](std::size_t count) {
+    if (count > 0xFFFF) {
+      error = "a resource directory would list more than 65535 entries";
+      return true;
+    }
+    return false;
+  };
+  if (tooMany(types.size())) {
+    return std::nullopt;
+  }
+
+  // Sizes and offsets first, in 64 bits, so nothing is allocated past the bound.
+  std::uint64_t size = kDirectorySize + kEntrySize * types.size();
+  std::vector<std::uint64_t> typeDirs, nameDirs;
+  for (std::size_t t = 0; t < types.size(); ++t) {
+    if (tooMany(names[t].size())) {
+      return std::nullopt;
+    }
+    typeDirs.push_back(size);
+    size += kDirectorySize + kEntrySize * names[t].size();
+  }
+  for (std::size_t t = 0; t < types.size(); ++t) {
+    for (const Group& name : names[t]) {
+      if (tooMany(name.count)) {
+        return std::nullopt;
+      }
+      nameDirs.push_back(size);
+      size += kDirectorySize + kEntrySize * name.count;
+    }
+  }
+  std::vector<std::uint64_t> typeStrings, nameStrings;
+  for (std::size_t t = 0; t < types.size(); ++t) {
+    typeStrings.push_back(size);
+    size += StringSize(all[types[t].first].type);
+  }
+  for (std::size_t t = 0; t < types.size(); ++t) {
+    for (const Group& name : names[t]) {
+      nameStrings.push_back(size);
+      size += StringSize(all[name.first].name);
+    }
+  }
+  size = AlignUp(size, kDataAlignment);
+  const std::uint64_t dataEntries = size;
+  size += kDataEntrySize * all.size();
+  std::vector<std::uint64_t> dataOffsets;
+  for (const Resource& resource : all) {
+    size = AlignUp(size, kDataAlignment);
+    dataOffsets.push_back(size);
+    size += resource.data.size();
+  }
+  if (size > mostBytes || sectionRva + size > 0xFFFFFFFFull) {
+    error = "the resources would make the program file too large";
+    return std::nullopt;
+  }
+
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(size), 0);
+  const std::span<std::uint8_t> bytes(out);
+  const auto u32 = [](std::uint64_t v) { return static_cast<std::uint32_t>(v); };
+  const auto putDirectory = [&](std::uint64_t at, const std::vector<ResourceId>& ids) {
+    std::uint16_t named = 0;
+    for (const ResourceId& id : ids) {
+      named = static_cast<std::uint16_t>(named + (id.isNumber() ? 0 : 1));
+    }
+    PutLe16(bytes, static_cast<std::size_t>(at + 12), named);
+    PutLe16(bytes, static_cast<std::size_t>(at + 14),
+            static_cast<std::uint16_t>(ids.size() - named));
+  };
+  const auto putString = [&](std::uint64_t at, const ResourceId& id) {
+    PutLe16(bytes, static_cast<std::size_t>(at), static_cast<std::uint16_t>(id.name().size()));
+    for (std::size_t i = 0; i < id.name().size(); ++i) {
+      PutLe16(bytes, static_cast<std::size_t>(at + 2 + 2 * i), id.name()[i]);
+    }
+  };
+  const auto putEntry = [&](std::uint64_t at, const ResourceId& id, std::uint64_t string,
+                            std::uint32_t target) {
+    PutLe32(bytes, static_cast<std::size_t>(at),
+            id.isNumber() ? id.number() : (kHighBit | u32(string)));
+    PutLe32(bytes, static_cast<std::size_t>(at + 4), target);
+  };
+
+  std::vector<ResourceId> ids;
+  for (const Group& type : types) {
+    ids.push_back(all[type.first].type);
+  }
+  putDirectory(0, ids);
+  std::size_t nameIndex = 0;
+  for (std::size_t t = 0; t < types.size(); ++t) {
+    const ResourceId& type = all[types[t].first].type;
+    putEntry(kDirectorySize + kEntrySize * t, type, typeStrings[t], kHighBit | u32(typeDirs[t]));
+    if (!type.isNumber()) {
+      putString(typeStrings[t], type);
+    }
+    ids.clear();
+    for (const Group& name : names[t]) {
+      ids.push_back(all[name.first].name);
+    }
+    putDirectory(typeDirs[t], ids);
+    for (std::size_t n = 0; n < names[t].size(); ++n, ++nameIndex) {
+      const Group& group = names[t][n];
+      const ResourceId& name = all[group.first].name;
+      putEntry(typeDirs[t] + kDirectorySize + kEntrySize * n, name, nameStrings[nameIndex],
+               kHighBit | u32(nameDirs[nameIndex]));
+      if (!name.isNumber()) {
+        putString(nameStrings[nameIndex], name);
+      }
+      const std::uint64_t dir = nameDirs[nameIndex];
+      PutLe16(bytes, static_cast<std::size_t>(dir + 14), static_cast<std::uint16_t>(group.count));
+      for (std::size_t l = 0; l < group.count; ++l) {
+        const std::size_t r = group.first + l;
+        putEntry(dir + kDirectorySize + kEntrySize * l, ResourceId::Number(all[r].language), 0,
+                 u32(dataEntries + kDataEntrySize * r));
+      }
+    }
+  }
+  for (std::size_t r = 0; r < all.size(); ++r) {
+    const auto at = static_cast<std::size_t>(dataEntries + kDataEntrySize * r);
+    PutLe32(bytes, at, u32(sectionRva + dataOffsets[r]));
+    PutLe32(bytes, at + 4, u32(all[r].data.size()));
+    PutLe32(bytes, at + 8, all[r].codePage);
+    std::copy(all[r].data.begin(), all[r].data.end(),
+              out.begin() + static_cast<std::ptrdiff_t>(dataOffsets[r]));
+  }
+  return out;
+}
+
+}  // namespace pbo::pe
