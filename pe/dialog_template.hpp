@@ -28,6 +28,8 @@ class DialogTemplate {
   std::uint32_t controlId(std::size_t index) const;
   std::optional<std::u16string> controlText(std::size_t index) const;
   // Sets the text of the first control with `id`; false when there is none.
+  // Both setters store a text as a template can hold it: it ends at its first zero unit,
+  // and a leading U+FFFF (which would read back as an ordinal) becomes U+FFFD.
   bool SetControlText(std::uint32_t id, std::u16string text);
 
  private:

@@ -438,39 +438,52 @@ TEST(DialogTemplate, EditedTemplatesAreReadByTheResourceCompiler) {
   if (!windres.available()) {
     GTEST_SKIP() << "no resource compiler";
   }
+  // The dialogs in the order of the compiled file, each with its new caption: plain
+  // ASCII, Latin-1 and beyond.
+  const std::u16string captions[] = {u"Patch f\u00fcr Torvik", u"About the Torvik patch",
+                                     u"Torvik \u2013 Patch f\u00fcr 1.2"};
   const auto res = windres.Compile(kScript);
   ASSERT_TRUE(res);
   auto resources = testing::ReadResFile(*res);
   ASSERT_TRUE(resources);
+  std::size_t index = 0;
   for (Resource& resource : *resources) {
     if (resource.type != ResourceId::Number(kTypeDialog)) {
       continue;
     }
     auto dialog = ReadOrFail(resource.data);
     ASSERT_TRUE(dialog);
-    dialog->SetCaption(u"Patch f\u00fcr Torvik");
+    dialog->SetCaption(captions[index++]);
     dialog->SetControlText(1007, u"Install now");
     dialog->SetControlText(3, u"Edited");
     resource.data = dialog->Write();
   }
+  ASSERT_EQ(index, 3u);
   const auto script = windres.Decompile(testing::WriteResFile(*resources));
   ASSERT_TRUE(script);
-  EXPECT_NE(script->find("Install now"), std::string::npos) << *script;
-  EXPECT_NE(script->find("Edited"), std::string::npos) << *script;
-  EXPECT_EQ(script->find("Torvik patch"), std::string::npos) << *script;
-  // The compiler writes the caption's umlaut as an escape of its own: compiled again, the
-  // script must give the caption back.
+  EXPECT_NE(script->find("\"About the Torvik patch\""), std::string::npos) << *script;
+  EXPECT_NE(script->find("\"Install now\""), std::string::npos) << *script;
+  EXPECT_NE(script->find("\"Edited\""), std::string::npos) << *script;
+  EXPECT_EQ(script->find("\"Torvik patch\""), std::string::npos) << *script;
+  // The compiler writes the other captions' letters beyond ASCII as escapes of its own:
+  // compiled again, the script must give every caption and text back.
   const auto again = windres.Compile(*script);
   ASSERT_TRUE(again) << *script;
   const auto reread = testing::ReadResFile(*again);
   ASSERT_TRUE(reread);
   const auto dialogs = testing::OfType(*reread, kTypeDialog);
   ASSERT_EQ(dialogs.size(), 3u);
-  for (const Resource& resource : dialogs) {
-    const auto dialog = ReadOrFail(resource.data);
+  std::vector<DialogTemplate> read;
+  for (std::size_t i = 0; i < dialogs.size(); ++i) {
+    auto dialog = ReadOrFail(dialogs[i].data);
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->caption(), u"Patch f\u00fcr Torvik");
+    EXPECT_EQ(dialog->caption(), captions[i]) << i;
+    read.push_back(*dialog);
   }
+  EXPECT_EQ(read[0].controlText(0), u"Edited");
+  EXPECT_EQ(read[0].controlText(1), u"y");
+  EXPECT_EQ(read[2].controlText(5), u"Install now");
+  EXPECT_EQ(read[2].controlText(3), u"Status: Idle");
 }
 
 }  // namespace
