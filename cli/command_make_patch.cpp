@@ -98,7 +98,8 @@ int RunMakePatch(const MakePatchOptions& options) {
     PrintError(templatePath, error);
     return kExitFailure;
   }
-  const std::string output = options.output.empty() ? DefaultOutput(options.project) : options.output;
+  const std::string output =
+      options.output.empty() ? DefaultOutput(options.project) : options.output;
   const IoResult written = maker::WriteReplacing(*fs, output, runner);
   if (!written) {
     PrintError(output, "cannot write the runner: " + written.reason);

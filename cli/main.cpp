@@ -95,11 +95,13 @@ void Describe(CLI::App& app, Commands& c) {
       "Make a patch runner (a Windows program players run) from a project file and the "
       "runner template");
   makePatch->add_option("PROJECT", c.makePatch.project, "The project file (TOML)")->required();
-  makePatch->add_option("-o,--output", c.makePatch.output,
-                        "The runner to write (default: the project's name with .exe)")
+  makePatch
+      ->add_option("-o,--output", c.makePatch.output,
+                   "The runner to write (default: the project's name with .exe)")
       ->type_name("OUT.exe");
-  makePatch->add_option("--template", c.makePatch.templatePath,
-                        "The runner template (default: runner.exe beside pbo)")
+  makePatch
+      ->add_option("--template", c.makePatch.templatePath,
+                   "The runner template (default: runner.exe beside pbo)")
       ->type_name("RUNNER.exe");
   AddQuiet(*makePatch, c.makePatch.quiet);
 }

@@ -67,14 +67,13 @@ class Checker {
       path = *local;
     }
     std::replace(path.begin(), path.end(), '/', '\\');
-    const bool absolute = (!path.empty() && path[0] == '\\') ||
-                          (path.size() > 1 && path[1] == ':');
+    const bool absolute = (!path.empty() && path[0] == '\\') || (path.size() > 1 && path[1] == ':');
     return absolute ? path : JoinPath(folder_, path);
   }
 
   // The bytes of a file the project names, at most `most` of them.
-  std::optional<std::vector<std::uint8_t>> File(const std::string& field,
-                                                const std::string& value, std::size_t most) {
+  std::optional<std::vector<std::uint8_t>> File(const std::string& field, const std::string& value,
+                                                std::size_t most) {
     if (value.empty()) {
       Problem(field, "missing");
       return std::nullopt;
@@ -133,11 +132,11 @@ class Checker {
         name = *local;
       }
       if (name.size() > kMaxNameLength || !IsSafeEntryName(name)) {
-        Problem(field, shown + (name.size() > kMaxNameLength
-                                    ? ": the name is longer than " +
-                                          std::to_string(kMaxNameLength) +
-                                          " characters, the archive format's limit"
-                                    : ": the name cannot stand in an archive"));
+        Problem(field,
+                shown + (name.size() > kMaxNameLength
+                             ? ": the name is longer than " + std::to_string(kMaxNameLength) +
+                                   " characters, the archive format's limit"
+                             : ": the name cannot stand in an archive"));
         return Status::Ok();
       }
       std::unique_ptr<FileView> view;
@@ -150,7 +149,9 @@ class Checker {
                        std::vector<std::uint8_t>(view->data(), view->data() + view->size())});
       return Status::Ok();
     });
-    if (!walked) Problem(field, walked.path + ": " + (walked.reason.empty() ? "cannot be read" : walked.reason));
+    if (!walked)
+      Problem(field,
+              walked.path + ": " + (walked.reason.empty() ? "cannot be read" : walked.reason));
     if (count > kMaxEntries) {
       Problem(field, value + ": " + std::to_string(count) + " files; an archive holds at most " +
                          std::to_string(kMaxEntries));
@@ -171,8 +172,7 @@ bool EndsWithPbo(std::string_view name) {
   return name.size() > 4 && SameName(name.substr(name.size() - 4), ".pbo");
 }
 
-void CheckBanner(Checker& check, const std::string& value,
-                 const std::vector<std::uint8_t>& bytes) {
+void CheckBanner(Checker& check, const std::string& value, const std::vector<std::uint8_t>& bytes) {
   std::string error;
   const std::optional<pe::BitmapResource> bitmap = pe::ReadBitmapFile(bytes, error);
   if (!bitmap) {
@@ -184,9 +184,8 @@ void CheckBanner(Checker& check, const std::string& value,
   if (info.width != kBannerWidth || height != kBannerHeight ||
       info.bitsPerPixel != kBannerBitsPerPixel) {
     check.Problem("banner", value + ": " + std::to_string(info.width) + "x" +
-                                std::to_string(height) + ", " +
-                                std::to_string(info.bitsPerPixel) + "-bit; the banner must be " +
-                                std::to_string(kBannerWidth) + "x" +
+                                std::to_string(height) + ", " + std::to_string(info.bitsPerPixel) +
+                                "-bit; the banner must be " + std::to_string(kBannerWidth) + "x" +
                                 std::to_string(kBannerHeight) + ", 24-bit");
   }
 }
@@ -210,21 +209,19 @@ std::optional<RunnerPayload> LoadPayload(FileSystem& fs, const PatchProject& pro
     check.Problem("link", "\"" + project.link + "\" is not a web address (http:// or https://)");
   }
 
-  if (auto description = check.File("description", project.description,
-                                     kMostDescriptionBytes)) {
-    std::string_view text(reinterpret_cast<const char*>(description->data()),
-                          description->size());
+  if (auto description = check.File("description", project.description, kMostDescriptionBytes)) {
+    std::string_view text(reinterpret_cast<const char*>(description->data()), description->size());
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::string bad;
     if (const auto local = Utf8To1252(text, &bad)) {
       payload.description = *local;
     } else {
-      check.Problem("description",
-                    project.description +
-                        (bad.empty() ? ": not UTF-8 text"
-                                     : ": the character \"" + bad +
-                                           "\" is not in the Windows-1252 code page the "
-                                           "patch runner shows its texts in"));
+      check.Problem(
+          "description",
+          project.description + (bad.empty() ? ": not UTF-8 text"
+                                             : ": the character \"" + bad +
+                                                   "\" is not in the Windows-1252 code page the "
+                                                   "patch runner shows its texts in"));
     }
   }
   if (auto banner = check.File("banner", project.banner, kMostPictureBytes)) {
@@ -260,7 +257,8 @@ std::optional<RunnerPayload> LoadPayload(FileSystem& fs, const PatchProject& pro
     const bool twice = std::any_of(bases.begin(), bases.end(),
                                    [&](const std::string& seen) { return SameName(seen, base); });
     if (twice) {
-      check.Problem(field + ": archive", "\"" + target.archive + "\" is named by an earlier target");
+      check.Problem(field + ": archive",
+                    "\"" + target.archive + "\" is named by an earlier target");
       continue;
     }
     bases.push_back(base);
@@ -268,7 +266,8 @@ std::optional<RunnerPayload> LoadPayload(FileSystem& fs, const PatchProject& pro
     check.Files(field + ": files", target.files, base, payload.files);
   }
   if (payload.files.size() > payload::kMostPatchFiles) {
-    check.Problem("target", std::to_string(payload.files.size()) + " files in all; a patch carries at most " +
+    check.Problem("target", std::to_string(payload.files.size()) +
+                                " files in all; a patch carries at most " +
                                 std::to_string(payload::kMostPatchFiles));
   }
   if (check.failed()) return std::nullopt;

@@ -25,16 +25,17 @@ void ReadTarget(const toml::table& table, std::size_t number, ProjectTarget& tar
                 std::vector<ProjectProblem>& problems) {
   const std::string field = "target " + std::to_string(number);
   for (const auto& [key, value] : table) {
-    std::string* slot = key == "archive" ? &target.archive : key == "files" ? &target.files
-                                                                              : nullptr;
+    std::string* slot = key == "archive" ? &target.archive
+                        : key == "files" ? &target.files
+                                         : nullptr;
     if (slot == nullptr) {
       problems.push_back({field, "unknown key \"" + std::string(key.str()) + "\"" +
                                      LineOf(key.source()) + "; a target has archive and files"});
       continue;
     }
     if (!value.is_string()) {
-      problems.push_back(
-          {field + ": " + std::string(key.str()), "must be a text in quotes" + LineOf(value.source())});
+      problems.push_back({field + ": " + std::string(key.str()),
+                          "must be a text in quotes" + LineOf(value.source())});
       continue;
     }
     *slot = value.as_string()->get();
@@ -88,7 +89,8 @@ std::optional<PatchProject> ParseProject(std::string_view text,
     if (key == "target") {
       const toml::array* targets = value.as_array();
       if (targets == nullptr || !targets->is_array_of_tables()) {
-        problems.push_back({"target", "must be a list of [[target]] tables" + LineOf(value.source())});
+        problems.push_back(
+            {"target", "must be a list of [[target]] tables" + LineOf(value.source())});
         continue;
       }
       for (std::size_t i = 0; i < targets->size(); ++i) {
@@ -105,7 +107,8 @@ std::optional<PatchProject> ParseProject(std::string_view text,
       continue;
     }
     if (!value.is_string()) {
-      problems.push_back({std::string(key.str()), "must be a text in quotes" + LineOf(value.source())});
+      problems.push_back(
+          {std::string(key.str()), "must be a text in quotes" + LineOf(value.source())});
       continue;
     }
     *slot = value.as_string()->get();
@@ -123,8 +126,8 @@ std::string WriteProject(const PatchProject& project) {
     out += std::string(key) + " = " + Quoted(value) + "\n";
   }
   for (const ProjectTarget& target : project.targets) {
-    out += "\n[[target]]\narchive = " + Quoted(target.archive) + "\nfiles = " +
-           Quoted(target.files) + "\n";
+    out += "\n[[target]]\narchive = " + Quoted(target.archive) +
+           "\nfiles = " + Quoted(target.files) + "\n";
   }
   return out;
 }

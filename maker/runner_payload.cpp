@@ -35,8 +35,8 @@ std::optional<RunnerParts> FindParts(const pe::ResourceTable& table, std::string
                               ResourceId::Name(payload::kManifestName));
   parts.mainWindow = table.Find(ResourceId::Number(pe::kTypeDialog), ResourceId::Name(kMainWindow));
   parts.infoWindow = table.Find(ResourceId::Number(pe::kTypeDialog), ResourceId::Name(kInfoWindow));
-  parts.library = table.Find(ResourceId::Name(payload::kLibraryType),
-                             ResourceId::Name(payload::kLibraryName));
+  parts.library =
+      table.Find(ResourceId::Name(payload::kLibraryType), ResourceId::Name(payload::kLibraryName));
   const char* missing = parts.manifest == nullptr     ? "no payload manifest"
                         : parts.mainWindow == nullptr ? "no main window"
                         : parts.infoWindow == nullptr ? "no information window"
@@ -95,8 +95,9 @@ std::vector<std::uint8_t> BuildRunner(std::span<const std::uint8_t> templateFile
   main->SetCaption(Text1252ToUtf16(payload.title));
   if (!info->SetControlText(kCreditControl, Text1252ToUtf16(payload.credit)) ||
       !info->SetControlText(kLinkControl, Text1252ToUtf16(payload.linkText))) {
-    error = "not a patch runner of this project (its information window lacks the credit "
-            "line or the link)";
+    error =
+        "not a patch runner of this project (its information window lacks the credit "
+        "line or the link)";
     return {};
   }
   const std::uint16_t mainLanguage = parts->mainWindow->language;
@@ -126,14 +127,17 @@ std::vector<std::uint8_t> BuildRunner(std::span<const std::uint8_t> templateFile
       return {};
     }
     // The program's icon and the error box's icon are the same picture.
-    pe::ReplaceIconGroup(table, ResourceId::Name(kMainIcon), language, *icon);
-    pe::ReplaceIconGroup(table, ResourceId::Number(kErrorBoxIconId), language, *icon);
+    if (!pe::ReplaceIconGroup(table, ResourceId::Name(kMainIcon), language, *icon) ||
+        !pe::ReplaceIconGroup(table, ResourceId::Number(kErrorBoxIconId), language, *icon)) {
+      error = "icon: the runner has no room for its pictures";
+      return {};
+    }
   }
 
   table.RemoveType(ResourceId::Name(payload::kPatchFileType));
   for (std::size_t i = 0; i < payload.files.size(); ++i) {
-    table.Set(ResourceId::Name(payload::kPatchFileType), ResourceId::Name(manifest.files[i].resourceName),
-              language, payload.files[i].content);
+    table.Set(ResourceId::Name(payload::kPatchFileType),
+              ResourceId::Name(manifest.files[i].resourceName), language, payload.files[i].content);
   }
 
   std::vector<std::uint8_t> written = image->Write(why);

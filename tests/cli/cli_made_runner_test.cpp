@@ -39,7 +39,9 @@ bool HaveTemplate(const Template& t) {
   return false;
 }
 
-std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Text(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 class ToolMadeRunnerTest : public ToolTest {
  protected:
@@ -84,7 +86,8 @@ TEST_F(ToolMadeRunnerTest, CarriesEveryPayloadValueAndIsTheSameEveryTime) {
     EXPECT_EQ(payload->description, Text(project.descriptionText));
     EXPECT_EQ(payload->targets, (std::vector<std::string>{"Torvik.pbo", "Brenna.pbo"}));
     std::vector<std::pair<std::string, Bytes>> files;
-    for (const maker::PayloadFile& file : payload->files) files.emplace_back(file.relativePath, file.content);
+    for (const maker::PayloadFile& file : payload->files)
+      files.emplace_back(file.relativePath, file.content);
     const std::vector<std::pair<std::string, Bytes>> expected = {
         {"Torvik\\config.cpp", project.targets[0].files[0].second},
         {"Torvik\\data\\new.txt", project.targets[0].files[1].second},
@@ -93,7 +96,8 @@ TEST_F(ToolMadeRunnerTest, CarriesEveryPayloadValueAndIsTheSameEveryTime) {
 
     // The resource compiler reads what we wrote and finds the texts and the payload.
     const fs::path rc = dir() / (std::string(t.build) + ".rc");
-    const std::string command = std::string(t.windres) + " -i '" + (dir() / (std::string(t.build) + "-1.exe")).string() +
+    const std::string command = std::string(t.windres) + " -i '" +
+                                (dir() / (std::string(t.build) + "-1.exe")).string() +
                                 "' -O rc -o '" + rc.string() + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::string script = Text(ReadBytes(rc));

@@ -19,7 +19,9 @@ struct BadInput {
   const char* message;  // expected on standard error after "pbo: project.toml: "
 };
 
-std::string LongName() { return std::string(252, 'n') + ".txt"; }
+std::string LongName() {
+  return std::string(252, 'n') + ".txt";
+}
 
 const BadInput kBadInputs[] = {
     {"no title", [](PatchProjectFiles& p) { p.title.clear(); }, {}, "title: missing"},
@@ -35,9 +37,13 @@ const BadInput kBadInputs[] = {
      },
      {},
      "title: must be a text in quotes"},
-    {"a misspelt key", [](PatchProjectFiles& p) { p.extra = "titel = \"x\"\n"; }, {},
+    {"a misspelt key",
+     [](PatchProjectFiles& p) { p.extra = "titel = \"x\"\n"; },
+     {},
      "titel: unknown key (line 7)"},
-    {"a syntax error", [](PatchProjectFiles& p) { p.extra = "credit = \"open\n"; }, {},
+    {"a syntax error",
+     [](PatchProjectFiles& p) { p.extra = "credit = \"open\n"; },
+     {},
      "project: "},
     {"no credit", [](PatchProjectFiles& p) { p.credit.clear(); }, {}, "credit: missing"},
     {"a link that runs a program",
@@ -48,37 +54,64 @@ const BadInput kBadInputs[] = {
      [](const fs::path& d) { fs::remove(d / "description.txt"); },
      "description: description.txt: no such file"},
     {"a description that is not UTF-8",
-     [](PatchProjectFiles& p) { p.descriptionText = {'c', 'a', 'f', 0xE9}; }, {},
+     [](PatchProjectFiles& p) {
+       p.descriptionText = {'c', 'a', 'f', 0xE9};
+     },
+     {},
      "description: description.txt: not UTF-8 text"},
     {"a banner of another size",
-     [](PatchProjectFiles& p) { p.bannerFile = BitmapFile(300, 100, 24); }, {},
+     [](PatchProjectFiles& p) { p.bannerFile = BitmapFile(300, 100, 24); },
+     {},
      "banner: banner.bmp: 300x100, 24-bit; the banner must be 353x129, 24-bit"},
     {"a banner of another depth",
-     [](PatchProjectFiles& p) { p.bannerFile = BitmapFile(353, 129, 32); }, {},
+     [](PatchProjectFiles& p) { p.bannerFile = BitmapFile(353, 129, 32); },
+     {},
      "banner: banner.bmp: 353x129, 32-bit; the banner must be 353x129, 24-bit"},
-    {"a banner that is no bitmap", [](PatchProjectFiles& p) { p.bannerFile = BytesOf("GIF89a"); },
-     {}, "banner: banner.bmp: "},
-    {"an icon that is no icon", [](PatchProjectFiles& p) { p.iconFile = BytesOf("not an icon"); },
-     {}, "icon: patch.ico: "},
-    {"no target", [](PatchProjectFiles& p) { p.targets.clear(); }, {},
+    {"a banner that is no bitmap",
+     [](PatchProjectFiles& p) { p.bannerFile = BytesOf("GIF89a"); },
+     {},
+     "banner: banner.bmp: "},
+    {"an icon that is no icon",
+     [](PatchProjectFiles& p) { p.iconFile = BytesOf("not an icon"); },
+     {},
+     "icon: patch.ico: "},
+    {"no target",
+     [](PatchProjectFiles& p) { p.targets.clear(); },
+     {},
      "target: missing; a patch needs at least one"},
     {"a target with a folder",
-     [](PatchProjectFiles& p) { p.targets[0].archive = "Addons/Torvik.pbo"; }, {},
+     [](PatchProjectFiles& p) { p.targets[0].archive = "Addons/Torvik.pbo"; },
+     {},
      "target 1: archive: \"Addons/Torvik.pbo\" is not a bare archive name"},
-    {"a target that is no archive", [](PatchProjectFiles& p) { p.targets[1].archive = "Brenna.zip"; },
-     {}, "target 2: archive: \"Brenna.zip\" is not a bare archive name"},
-    {"a target named after a device", [](PatchProjectFiles& p) { p.targets[1].archive = "CON.pbo"; },
-     {}, "target 2: archive: \"CON.pbo\" is not a bare archive name"},
-    {"a target named twice", [](PatchProjectFiles& p) { p.targets[1].archive = "torvik.PBO"; }, {},
+    {"a target that is no archive",
+     [](PatchProjectFiles& p) { p.targets[1].archive = "Brenna.zip"; },
+     {},
+     "target 2: archive: \"Brenna.zip\" is not a bare archive name"},
+    {"a target named after a device",
+     [](PatchProjectFiles& p) { p.targets[1].archive = "CON.pbo"; },
+     {},
+     "target 2: archive: \"CON.pbo\" is not a bare archive name"},
+    {"a target named twice",
+     [](PatchProjectFiles& p) { p.targets[1].archive = "torvik.PBO"; },
+     {},
      "target 2: archive: \"torvik.PBO\" is named by an earlier target"},
-    {"a target without files", [](PatchProjectFiles& p) { p.targets[1].folder.clear(); }, {},
+    {"a target without files",
+     [](PatchProjectFiles& p) { p.targets[1].folder.clear(); },
+     {},
      "target 2: files: missing"},
-    {"a missing files folder", [](PatchProjectFiles& p) { p.targets[1].folder = "patch/Nowhere"; },
-     {}, "target 2: files: patch/Nowhere: no such folder"},
-    {"an empty files folder", [](PatchProjectFiles& p) { p.targets[1].files.clear(); }, {},
+    {"a missing files folder",
+     [](PatchProjectFiles& p) { p.targets[1].folder = "patch/Nowhere"; },
+     {},
+     "target 2: files: patch/Nowhere: no such folder"},
+    {"an empty files folder",
+     [](PatchProjectFiles& p) { p.targets[1].files.clear(); },
+     {},
      "target 2: files: patch/Brenna: no files; a target needs at least one"},
     {"a file name longer than an entry's",
-     [](PatchProjectFiles& p) { p.targets[1].files.push_back({"Scripts/" + LongName(), {}}); }, {},
+     [](PatchProjectFiles& p) {
+       p.targets[1].files.push_back({"Scripts/" + LongName(), {}});
+     },
+     {},
      "characters, the archive format's limit"},
     {"a file name outside the code page",
      [](PatchProjectFiles& p) {
@@ -130,8 +163,9 @@ TEST_F(ToolMakePatchTest, TooManyFilesForAnArchiveAreCountedNotRead) {
   }
   const ToolRun run = Run({"make-patch", "project.toml", "--template", "none.exe"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("target 1: files: patch/Torvik: 10001 files; an archive holds at most 9999"),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find("target 1: files: patch/Torvik: 10001 files; an archive holds at most 9999"),
+      std::string::npos)
       << run.err;
 }
 

@@ -77,8 +77,9 @@ Bytes IconFile() {
 std::string PatchProjectFiles::ProjectText() const {
   std::string text;
   const std::pair<const char*, const std::string*> fields[] = {
-      {"title", &title}, {"description", &description}, {"banner", &banner},
-      {"icon", &icon},   {"link", &link},               {"credit", &credit}};
+      {"title", &title},   {"description", &description},
+      {"banner", &banner}, {"icon", &icon},
+      {"link", &link},     {"credit", &credit}};
   for (const auto& [key, value] : fields) {
     if (!value->empty()) text += std::string(key) + " = " + Quoted(*value) + "\n";
   }
@@ -100,7 +101,8 @@ void PatchProjectFiles::WriteTo(const fs::path& folder, const std::string& name)
   for (const ProjectTargetFiles& target : targets) {
     if (target.folder.empty()) continue;
     fs::create_directories(folder / target.folder);
-    for (const auto& [path, content] : target.files) WriteBytes(folder / target.folder / path, content);
+    for (const auto& [path, content] : target.files)
+      WriteBytes(folder / target.folder / path, content);
   }
 }
 

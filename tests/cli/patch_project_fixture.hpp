@@ -32,8 +32,10 @@ struct PatchProjectFiles {
   std::string link = "http://www.example.org/torvik/";
   std::string credit = "Patch by the Torvik workshop team";
   std::vector<ProjectTargetFiles> targets = {
-      {"Torvik.pbo", "patch/Torvik", {{"config.cpp", BytesOf("class CfgPatches {};\r\n")},
-                                      {"data/new.txt", BytesOf("added by the patch")}}},
+      {"Torvik.pbo",
+       "patch/Torvik",
+       {{"config.cpp", BytesOf("class CfgPatches {};\r\n")},
+        {"data/new.txt", BytesOf("added by the patch")}}},
       {"Brenna.pbo", "patch/Brenna", {{"Scripts/init.sqf", BytesOf("hint \"patched\";")}}}};
   Bytes descriptionText = BytesOf("A patch for the Torvik addon: new config, new data.");
   Bytes bannerFile = BitmapFile(353, 129, 24);

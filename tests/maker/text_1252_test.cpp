@@ -16,8 +16,8 @@ struct Convertible {
 const Convertible kConvertible[] = {
     {"Torvik 1.05", "Torvik 1.05", u"Torvik 1.05"},
     {"Patch f\xC3\xBCr Torvik", "Patch f\xFCr Torvik", u"Patch f\u00FCr Torvik"},
-    {"\xE2\x82\xAC 5", "\x80 5", u"\u20AC 5"},              // the euro sign, in 0x80..0x9F
-    {"\xC5\xB8\xC3\xBF", "\x9F\xFF", u"\u0178\u00FF"},      // the last of each range
+    {"\xE2\x82\xAC 5", "\x80 5", u"\u20AC 5"},          // the euro sign, in 0x80..0x9F
+    {"\xC5\xB8\xC3\xBF", "\x9F\xFF", u"\u0178\u00FF"},  // the last of each range
     {"\xE2\x80\x94 \xE2\x84\xA2", "\x97 \x99", u"\u2014 \u2122"},
 };
 
@@ -37,7 +37,8 @@ TEST(Text1252, EveryByteOfTheCodePageRoundTripsThroughUtf8) {
     const std::string utf8 = Text1252ToUtf8(local);
     // The five bytes the code page leaves unassigned come back as the replacement character,
     // which has no byte: they are never written by us.
-    const bool unassigned = byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+    const bool unassigned =
+        byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
     EXPECT_EQ(Utf8To1252(utf8).has_value(), !unassigned) << byte;
     if (!unassigned) EXPECT_EQ(*Utf8To1252(utf8), local) << byte;
   }
