@@ -26,6 +26,7 @@ constexpr std::size_t kAddressOfEntryPoint = 16;
 constexpr std::size_t kSectionAlignment = 32;
 constexpr std::size_t kFileAlignment = 36;
 constexpr std::size_t kSizeOfImage = 56;
+constexpr std::size_t kSizeOfHeaders = 60;
 constexpr std::size_t kCheckSum = 64;
 
 struct Section {
@@ -250,6 +251,26 @@ std::optional<Movable> FindMovable(std::span<const std::uint8_t> file, const Hea
     moving.push_back({rel.rva, rel.Span(h.sectionAlignment), rel.rawOffset, rel.rawSize,
                       kRelocationDirectory, "the relocation section"});
   }
+  // Addresses past every section (or in a gap) are no safer: the rebuilt section or the
+  // moved relocations may come to cover them. What the image points at must lie in the
+  // headers or in a section that keeps its place.
+  const auto staying = [&](std::size_t index) {
+    return index != m.resource && (!m.relocation || index != *m.relocation);
+  };
+  const std::uint32_t sizeOfHeaders = Le32(file, h.optional + kSizeOfHeaders);
+  const auto inPlace = [&](std::uint64_t rva, std::uint64_t size, bool headersToo) {
+    if (headersToo && FitsIn(sizeOfHeaders, rva, size)) {
+      return true;
+    }
+    for (std::size_t s = 0; s < h.sections.size(); ++s) {
+      const Section& section = h.sections[s];
+      if (staying(s) && rva >= section.rva &&
+          FitsIn(section.Span(h.sectionAlignment), rva - section.rva, size)) {
+        return true;
+      }
+    }
+    return false;
+  };
   for (const Range& range : moving) {
     for (std::size_t d = 0; d < h.directory.size(); ++d) {
       const Directory dir = h.Dir(d);
@@ -263,8 +284,22 @@ std::optional<Movable> FindMovable(std::span<const std::uint8_t> file, const Hea
       return fail(std::string("the entry point lies in ") + range.what);
     }
   }
+  for (std::size_t d = 0; d < h.directory.size(); ++d) {
+    const Directory dir = h.Dir(d);
+    if (d != kResourceDirectory && d != kRelocationDirectory && d != kCertificateDirectory &&
+        !dir.empty() && !inPlace(dir.rva, dir.size, true)) {
+      return fail("data directory " + std::to_string(d) +
+                  " points outside the sections that keep their place");
+    }
+  }
+  const std::uint32_t entryPoint = Le32(file, h.optional + kAddressOfEntryPoint);
+  if (entryPoint != 0 && !inPlace(entryPoint, 1, false)) {
+    return fail("the entry point lies outside the sections that keep their place");
+  }
 
-  // Debug data is found through its own table, by address and by file offset.
+  // Debug data is found through its own table, by address and by file offset. Both must
+  // lie in a section that stays where it is: anywhere else (the resource or relocation
+  // section, or the slack the rewrite gives to them) the bytes would move or be overwritten.
   const Directory debug = h.Dir(kDebugDirectory);
   if (!debug.empty()) {
     const auto at = FileOffset(h, debug.rva, debug.size);
@@ -275,11 +310,20 @@ std::optional<Movable> FindMovable(std::span<const std::uint8_t> file, const Hea
       const std::uint32_t size = Le32(file, *at + i + 16);
       const std::uint32_t rva = Le32(file, *at + i + 20);
       const std::uint32_t raw = Le32(file, *at + i + 24);
-      for (const Range& range : moving) {
-        if (size != 0 && ((rva != 0 && Overlaps(rva, size, range.rva, range.size)) ||
-                          (raw != 0 && Overlaps(raw, size, range.raw, range.rawSize)))) {
-          return fail(std::string("debug data lies in ") + range.what);
+      bool rvaHeld = size == 0 || rva == 0;
+      bool rawHeld = size == 0 || raw == 0;
+      for (std::size_t s = 0; s < h.sections.size(); ++s) {
+        const Section& section = h.sections[s];
+        if (!staying(s)) {
+          continue;
         }
+        rvaHeld = rvaHeld || (rva >= section.rva &&
+                              FitsIn(section.Span(h.sectionAlignment), rva - section.rva, size));
+        rawHeld = rawHeld || (raw >= section.rawOffset &&
+                              FitsIn(section.rawSize, raw - section.rawOffset, size));
+      }
+      if (!rvaHeld || !rawHeld) {
+        return fail("debug data outside the sections that keep their place");
       }
     }
   }
@@ -311,6 +355,9 @@ std::optional<Movable> FindMovable(std::span<const std::uint8_t> file, const Hea
           if (Overlaps(target, 1, range.rva, range.size)) {
             return fail(std::string("a base relocation patches ") + range.what);
           }
+        }
+        if (!inPlace(target, 1, false)) {
+          return fail("a base relocation patches an address outside the sections");
         }
       }
       pos += blockSize;

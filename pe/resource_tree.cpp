@@ -1,6 +1,8 @@
 #include "resource_tree.hpp"
 
+#include <algorithm>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "le_bytes.hpp"
@@ -25,8 +27,27 @@ class TreeReader {
              std::span<const std::uint8_t> tree, std::string& error)
       : file_(file), sections_(sections), tree_(tree), error_(error) {}
 
-  bool Read() { return ReadDirectory(0, 0, {}, {}); }
-  ResourceTable Take() { return std::move(table_); }
+  // Reads the tree, then orders what it found: a tree listed out of order (the loader
+  // could not search it, but we can repair it) is sorted once rather than inserted into
+  // the table one by one, which a hostile tree could make quadratic.
+  bool Read(ResourceTable& table) {
+    if (!ReadDirectory(0, 0, {}, {})) {
+      return false;
+    }
+    const auto key = [](const Resource& r) { return std::tie(r.type, r.name, r.language); };
+    std::stable_sort(found_.begin(), found_.end(),
+                     [&](const Resource& a, const Resource& b) { return key(a) < key(b); });
+    for (std::size_t i = 1; i < found_.size(); ++i) {
+      if (key(found_[i - 1]) == key(found_[i])) {
+        return Fail("resource " + KeyText(found_[i].type, found_[i].name, found_[i].language) +
+                    " listed twice");
+      }
+    }
+    for (Resource& resource : found_) {
+      table.Add(std::move(resource));  // in order: each lands at the end
+    }
+    return true;
+  }
 
  private:
   bool Fail(std::string message) {
@@ -135,11 +156,7 @@ class TreeReader {
         type, name, language, codePage,
         std::vector<std::uint8_t>(file_.begin() + static_cast<std::ptrdiff_t>(at),
                                   file_.begin() + static_cast<std::ptrdiff_t>(at + size))};
-    const std::size_t before = table_.all().size();
-    table_.Add(std::move(resource));
-    if (table_.all().size() == before) {
-      return Fail("resource " + KeyText(type, name, language) + " listed twice");
-    }
+    found_.push_back(std::move(resource));
     return true;
   }
 
@@ -149,7 +166,7 @@ class TreeReader {
   std::string& error_;
   std::set<std::uint32_t> visited_;
   std::uint64_t totalBytes_ = 0;
-  ResourceTable table_;
+  std::vector<Resource> found_;
 };
 
 // One directory of the tree being built: its entries' ids and what each points at.
@@ -186,10 +203,11 @@ std::optional<ResourceTable> ReadResourceTree(std::span<const std::uint8_t> file
       const std::size_t start = section.fileOffset + (treeRva - section.rva);
       const std::size_t size = section.size - (treeRva - section.rva);
       TreeReader reader(file, sections, file.subspan(start, size), error);
-      if (!reader.Read()) {
+      ResourceTable table;
+      if (!reader.Read(table)) {
         return std::nullopt;
       }
-      return reader.Take();
+      return table;
     }
   }
   error = "resource directory outside the sections' raw data";

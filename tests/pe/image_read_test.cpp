@@ -134,6 +134,33 @@ std::vector<Refusal> Refusals(bool is64) {
       {"debug directory in the relocation section", opt(),
        [&](SyntheticImage& i) { dir(i, 6, i.relocationRva, 0x1C); },
        "data directory 6 points into the relocation section"},
+      {"debug data in the resource section's file bytes", opt(),
+       [&](SyntheticImage& i) {
+         // A debug directory of one entry in the code section, its data said to be at a
+         // file offset inside the resource section.
+         const std::size_t entry = 0x200 + 0x100;
+         dir(i, 6, i.textRva + 0x100, 28);
+         PutLe32(i.bytes, entry + 16, 0x10);
+         PutLe32(i.bytes, entry + 24, static_cast<std::uint32_t>(i.resourceRaw + 0x20));
+       },
+       "debug data outside the sections that keep their place"},
+      {"debug data at an address past every section", opt(),
+       [&](SyntheticImage& i) {
+         const std::size_t entry = 0x200 + 0x100;
+         dir(i, 6, i.textRva + 0x100, 28);
+         PutLe32(i.bytes, entry + 16, 0x10);
+         PutLe32(i.bytes, entry + 20, 0x90000);
+       },
+       "debug data outside the sections that keep their place"},
+      {"import directory past every section", opt(),
+       [&](SyntheticImage& i) { dir(i, 1, 0x90000, 0x28); },
+       "data directory 1 points outside the sections that keep their place"},
+      {"entry point past every section", opt(),
+       [](SyntheticImage& i) { PutLe32(i.bytes, i.optionalHeader + 16, 0x90000); },
+       "entry point lies outside"},
+      {"relocation patching an address past every section", opt(),
+       [](SyntheticImage& i) { PutLe32(i.bytes, i.relocationRaw, 0x90000); },
+       "base relocation patches an address outside the sections"},
       {"entry point in the resource section", opt(),
        [](SyntheticImage& i) { PutLe32(i.bytes, i.optionalHeader + 16, i.resourceRva + 4); },
        "entry point"},
