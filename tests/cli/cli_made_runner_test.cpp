@@ -39,6 +39,13 @@ bool HaveTemplate(const Template& t) {
   return false;
 }
 
+std::uint32_t Le32(const Bytes& bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes.at(at)) |
+         static_cast<std::uint32_t>(bytes.at(at + 1)) << 8 |
+         static_cast<std::uint32_t>(bytes.at(at + 2)) << 16 |
+         static_cast<std::uint32_t>(bytes.at(at + 3)) << 24;
+}
+
 std::string Text(const Bytes& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
@@ -69,11 +76,8 @@ TEST_F(ToolMadeRunnerTest, CarriesEveryPayloadValueAndIsTheSameEveryTime) {
     const std::optional<pe::Image> image = pe::Image::Read(first, error);
     ASSERT_TRUE(image.has_value()) << error;  // refuses data after the last section
     EXPECT_EQ(image->is64(), std::string(t.build) == "win64");
-    const std::size_t pe = first[0x3C] | (first[0x3D] << 8);
-    const std::size_t checksumAt = pe + 24 + 64;
-    const std::uint32_t stored = first[checksumAt] | (first[checksumAt + 1] << 8) |
-                                 (first[checksumAt + 2] << 16) |
-                                 (static_cast<std::uint32_t>(first[checksumAt + 3]) << 24);
+    const std::size_t checksumAt = Le32(first, 0x3C) + 24 + 64;
+    const std::uint32_t stored = Le32(first, checksumAt);
     EXPECT_EQ(stored, pe::ImageChecksum(first, checksumAt));
     EXPECT_NE(stored, 0u);
 
