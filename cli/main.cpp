@@ -31,6 +31,7 @@ struct Commands {
   PackOptions pack;
   VerifyOptions verify;
   PatchOptions patch;
+  ApplyOptions apply;
 };
 
 void Describe(CLI::App& app, Commands& c) {
@@ -87,6 +88,18 @@ void Describe(CLI::App& app, Commands& c) {
   patch->add_option("PATCHDIR", c.patch.patchFolder, "Folder of replacement files")->required();
   AddJobs(*patch, c.patch.jobs);
   AddQuiet(*patch, c.patch.quiet);
+
+#if PBO_TOOL_APPLY
+  CLI::App* apply = app.add_subcommand(
+      "apply",
+      "Apply a patch runner's patch to its target archives without its windows, each "
+      "archive repacked in place with the previous one kept with .bak appended");
+  apply->add_option("PATCH", c.apply.runner, "The patch runner (a patch .exe)")->required();
+  apply->add_option("ARCHIVE", c.apply.archives, "The archives to patch, each a target of PATCH")
+      ->required();
+  AddJobs(*apply, c.apply.jobs);
+  AddQuiet(*apply, c.apply.quiet);
+#endif
 }
 
 int Dispatch(const CLI::App& app, const Commands& c) {
@@ -95,6 +108,9 @@ int Dispatch(const CLI::App& app, const Commands& c) {
   if (name == "unpack") return RunUnpack(c.unpack);
   if (name == "pack") return RunPack(c.pack);
   if (name == "verify") return RunVerify(c.verify);
+#if PBO_TOOL_APPLY
+  if (name == "apply") return RunApply(c.apply);
+#endif
   return RunPatch(c.patch);
 }
 
