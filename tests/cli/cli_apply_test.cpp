@@ -6,15 +6,13 @@
 
 #include <cstdlib>
 #include <map>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "apply_test_support.hpp"
 #include "cli/apply_payload.hpp"
 #include "cli/stop_signal.hpp"
 #include "hooked_file_system.hpp"
-#include "tool_test_support.hpp"
 
 namespace pbo::tooltest {
 namespace {
@@ -22,101 +20,9 @@ namespace {
 using tool::ApplyOptions;
 using tool::ApplyPayload;
 
-// The contents of a folder's files by name, to show what a refused run left alone.
-std::map<std::string, Bytes> FilesIn(const fs::path& folder) {
-  std::map<std::string, Bytes> files;
-  for (const auto& [name, content] : TreeContents(folder)) files[name] = content;
-  return files;
-}
+using ApplyPayloadTest = ApplyTest;
 
-struct ApplyRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-class ToolApplyTest : public ToolTest {
- protected:
-  void SetUp() override {
-    ToolTest::SetUp();
-    // The procedure's temporary folders go where the test can see leftovers.
-    if (const char* previous = std::getenv("TMPDIR")) previousTmp_ = previous;
-    ::setenv("TMPDIR", tmp().c_str(), 1);
-    // A stored script and a stored data file beside a compressed config: each must keep
-    // its method. The second archive's name differs in case from its target.
-    WriteBytes(Game("Torvik.pbo"),
-               AssembleArchive({{CompressedEntry("config.cpp", BytesOf("class Old {};")),
-                                 StoredEntry("data\\keep.txt", BytesOf("kept as it was")),
-                                 StoredEntry("scripts\\init.sqf", BytesOf("hint 1;"))},
-                                {},
-                                false}));
-    WriteBytes(Game("other.PBO"),
-               AssembleArchive({{StoredEntry("x.sqf", BytesOf("hint 2;")),
-                                 CompressedEntry("readme.txt", BytesOf("other, old"))},
-                                {},
-                                false}));
-  }
-  void TearDown() override {
-    if (previousTmp_) {
-      ::setenv("TMPDIR", previousTmp_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-    ToolTest::TearDown();
-  }
-
-  fs::path Game(const std::string& name) const { return dir() / "game" / name; }
-
-  // ApplyPayload in this process, its output lines caught.
-  ApplyRun Apply(const maker::RunnerPayload& payload, const std::vector<fs::path>& archives,
-                 FileSystem* fileSystem = nullptr) const {
-    ApplyOptions options;
-    for (const fs::path& archive : archives) options.archives.push_back(archive.string());
-    options.jobs = 2;
-    ApplyRun run;
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    run.exitCode = fileSystem != nullptr ? ApplyPayload(*fileSystem, payload, options)
-                                         : ApplyPayload(payload, options);
-    run.err = ::testing::internal::GetCapturedStderr();
-    run.out = ::testing::internal::GetCapturedStdout();
-    return run;
-  }
-
-  std::vector<std::pair<std::string, Bytes>> Unpacked(const fs::path& archive) const {
-    const fs::path check = dir() / "check";
-    fs::remove_all(check);
-    const ToolRun run = Run({"unpack", "-q", archive.string(), check.string()});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    return TreeContents(check / archive.stem());
-  }
-
-  std::map<std::string, std::string> Methods(const fs::path& archive) const {
-    return MethodsByName(Run({"list", "--json", archive.string()}).out);
-  }
-
-  // No temporary folder of the procedure is left (the test framework may keep its own
-  // capture files there meanwhile).
-  bool NoTemporaryFolderLeft() const {
-    for (const auto& item : fs::directory_iterator(tmp())) {
-      if (item.path().filename().string().rfind("pbo-", 0) == 0) return false;
-    }
-    return true;
-  }
-
-  // The patch of the sample project: both archives, folders named in any letter case.
-  static maker::RunnerPayload TwoTargets() {
-    return PatchPayload({"Torvik.pbo", "Other.pbo"}, {{"torvik\\Config.CPP", "class New {};"},
-                                                      {"TORVIK\\Scripts\\INIT.sqf", "hint 10;"},
-                                                      {"Torvik\\new\\added.txt", "added"},
-                                                      {"Other\\readme.txt", "other, patched"}});
-  }
-
- private:
-  std::optional<std::string> previousTmp_;
-};
-
-TEST_F(ToolApplyTest, LaysThePayloadOverEachTargetKeepingMethodsAndTheOldArchives) {
+TEST_F(ApplyPayloadTest, LaysThePayloadOverEachTargetKeepingMethodsAndTheOldArchives) {
   const Bytes torvik = ReadBytes(Game("Torvik.pbo"));
   const Bytes other = ReadBytes(Game("other.PBO"));
   const ApplyRun run = Apply(TwoTargets(), {Game("Torvik.pbo"), Game("other.PBO")});
@@ -149,7 +55,7 @@ TEST_F(ToolApplyTest, LaysThePayloadOverEachTargetKeepingMethodsAndTheOldArchive
   EXPECT_TRUE(NoTemporaryFolderLeft());
 }
 
-TEST_F(ToolApplyTest, AWrongCommandLineChangesNoArchive) {
+TEST_F(ApplyPayloadTest, AWrongCommandLineChangesNoArchive) {
   fs::create_directories(dir() / "second");
   fs::copy_file(Game("Torvik.pbo"), dir() / "second" / "Torvik.pbo");
   fs::copy_file(Game("Torvik.pbo"), Game("Unknown.pbo"));
@@ -184,7 +90,7 @@ TEST_F(ToolApplyTest, AWrongCommandLineChangesNoArchive) {
   EXPECT_TRUE(NoTemporaryFolderLeft());
 }
 
-TEST_F(ToolApplyTest, ADamagedArchiveIsLeftAsItWasAndTheReportNamesThosePatchedBefore) {
+TEST_F(ApplyPayloadTest, ADamagedArchiveIsLeftAsItWasAndTheReportNamesThosePatchedBefore) {
   Bytes damaged = ReadBytes(Game("other.PBO"));
   damaged[damaged.size() - 1]++;  // the compressed entry's checksum no longer matches
   WriteBytes(Game("other.PBO"), damaged);
@@ -206,7 +112,7 @@ TEST_F(ToolApplyTest, ADamagedArchiveIsLeftAsItWasAndTheReportNamesThosePatchedB
   EXPECT_TRUE(NoTemporaryFolderLeft());
 }
 
-TEST_F(ToolApplyTest, APatchFileLeavingItsFolderIsRefusedBeforeAnythingChanges) {
+TEST_F(ApplyPayloadTest, APatchFileLeavingItsFolderIsRefusedBeforeAnythingChanges) {
   // From the unpacked tree (tmp/pbo-patch-N/Torvik) three folders up is the test's folder.
   const maker::RunnerPayload payload = PatchPayload(
       {"Torvik.pbo"},
@@ -233,7 +139,7 @@ std::function<IoResult(std::string_view, const std::string&)> Refuse(std::string
   };
 }
 
-TEST_F(ToolApplyTest, AFailingWriteLeavesTheArchiveAsItWas) {
+TEST_F(ApplyPayloadTest, AFailingWriteLeavesTheArchiveAsItWas) {
   struct Case {
     const char* what;
     maker::RunnerPayload payload;
@@ -261,7 +167,7 @@ TEST_F(ToolApplyTest, AFailingWriteLeavesTheArchiveAsItWas) {
 
 // A stop is the process's own state: it is asked for in a child process (forked, so it
 // works on this test's folder), and the folder is looked at here.
-TEST_F(ToolApplyTest, AStopLeavesTheArchiveItCameDuringAsItWas) {
+TEST_F(ApplyPayloadTest, AStopLeavesTheArchiveItCameDuringAsItWas) {
   const std::map<std::string, Bytes> before = FilesIn(dir() / "game");
   // The stop comes as the second archive's new file is created: the first stays patched.
   const auto stopDuringTheSecond = [&] {
