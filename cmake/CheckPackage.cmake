@@ -1,6 +1,7 @@
 # cmake -DBUILD_DIR=<tree> -DPACKAGE=<archive> -DTOP=<folder> -DFILES=<a;b> -P CheckPackage.cmake
 # Builds the release archive of BUILD_DIR afresh and checks that it lists every one of
 # FILES inside the folder TOP.
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE "${PACKAGE}")
 execute_process(COMMAND ${CMAKE_COMMAND} --build "${BUILD_DIR}" --target package
                 RESULT_VARIABLE built OUTPUT_VARIABLE log ERROR_VARIABLE log)

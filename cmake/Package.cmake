@@ -39,10 +39,9 @@ if(WIN32)
   if(TARGET runner)
     install(PROGRAMS $<TARGET_FILE:runner> DESTINATION .)
   else()
-    # A build without the template target cannot make the release archive.
-    pbo_install_requires(${CMAKE_BINARY_DIR}/bin/runner.exe
-                         "the runner template (the target `runner`)")
-    install(PROGRAMS ${CMAKE_BINARY_DIR}/bin/runner.exe DESTINATION .)
+    # A build without the template cannot make the release archive (a runner.exe lying in
+    # bin/ from elsewhere is not taken).
+    install(CODE "message(FATAL_ERROR \"The package needs the runner template: this build has no target runner\")")
   endif()
 else()
   pbo_install_requires(${PBO_RUNNER_TEMPLATE}
