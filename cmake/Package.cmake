@@ -72,8 +72,11 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 include(CPack)
 
 # The layout checked: the package built and listed, each file of the layout in it. In the
-# shipping build only (the native package needs the win32 build's template first).
-if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+# shipping build only (the native package needs the win32 build's template first), and
+# once the build has the template to pack.
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT TARGET runner)
+  message(STATUS "No package test: this build has no runner template (target runner)")
+elseif(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(PBO_PACKAGE_FILES pbo.exe runner.exe README.md examples/torvik/description.txt
       examples/torvik/banner.bmp examples/torvik/patch.ico examples/torvik/project.toml
       examples/torvik/patch/Torvik/config.cpp)
