@@ -54,12 +54,21 @@ struct MakePatchOptions {
 // The bare runner template the release puts beside the tool.
 inline constexpr char kRunnerTemplateName[] = "runner.exe";
 
+struct ApplyOptions {
+  std::string runner;                 // the patch runner whose payload is applied
+  std::vector<std::string> archives;  // each one a target of the patch, by file name
+  unsigned jobs = 0;
+  bool quiet = false;
+};
+
 int RunList(const ListOptions& options);
 int RunUnpack(const UnpackOptions& options);
 int RunPack(const PackOptions& options);
 int RunVerify(const VerifyOptions& options);
 int RunPatch(const PatchOptions& options);
 int RunMakePatch(const MakePatchOptions& options);
+// Reads the runner's payload and applies it (apply_payload.hpp).
+int RunApply(const ApplyOptions& options);
 
 // Worker threads for `requested` (0: one per processor, at least one).
 unsigned ThreadCount(unsigned requested) noexcept;

@@ -33,6 +33,7 @@ struct Commands {
   VerifyOptions verify;
   PatchOptions patch;
   MakePatchOptions makePatch;
+  ApplyOptions apply;
 };
 
 void Describe(CLI::App& app, Commands& c) {
@@ -104,6 +105,16 @@ void Describe(CLI::App& app, Commands& c) {
                    "The runner template (default: runner.exe beside pbo)")
       ->type_name("RUNNER.exe");
   AddQuiet(*makePatch, c.makePatch.quiet);
+
+  CLI::App* apply = app.add_subcommand(
+      "apply",
+      "Apply a patch runner's patch to its target archives without its windows, each "
+      "archive repacked in place with the previous one kept with .bak appended");
+  apply->add_option("PATCH", c.apply.runner, "The patch runner (a patch .exe)")->required();
+  apply->add_option("ARCHIVE", c.apply.archives, "The archives to patch, each a target of PATCH")
+      ->required();
+  AddJobs(*apply, c.apply.jobs);
+  AddQuiet(*apply, c.apply.quiet);
 }
 
 int Dispatch(const CLI::App& app, const Commands& c) {
@@ -113,6 +124,7 @@ int Dispatch(const CLI::App& app, const Commands& c) {
   if (name == "pack") return RunPack(c.pack);
   if (name == "verify") return RunVerify(c.verify);
   if (name == "make-patch") return RunMakePatch(c.makePatch);
+  if (name == "apply") return RunApply(c.apply);
   return RunPatch(c.patch);
 }
 

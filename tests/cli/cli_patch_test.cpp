@@ -59,21 +59,6 @@ TEST_F(ToolPatchTest, LinksInThePatchAreNamedAndNeverFollowed) {
   EXPECT_TRUE(files == expected);
 }
 
-// Each entry's method as `pbo list --json` reports it, by name.
-std::map<std::string, std::string> Methods(const std::string& json) {
-  std::map<std::string, std::string> methods;
-  const std::string nameKey = "{\"name\":\"";
-  const std::string methodKey = "\"method\":\"";
-  for (std::size_t at = json.find(nameKey); at != std::string::npos;
-       at = json.find(nameKey, at + 1)) {
-    const std::size_t nameStart = at + nameKey.size();
-    const std::string name = json.substr(nameStart, json.find('"', nameStart) - nameStart);
-    const std::size_t methodStart = json.find(methodKey, at) + methodKey.size();
-    methods[name] = json.substr(methodStart, json.find('"', methodStart) - methodStart);
-  }
-  return methods;
-}
-
 TEST_F(ToolPatchTest, EachEntryKeepsItsPackingMethodAndNewFilesAreCompressed) {
   // Some engines refuse compressed scripts: a stored entry must stay stored when patched.
   WriteBytes(dir() / "Torvik" / "init.sqf", BytesOf("hint \"stored script\";"));
@@ -82,7 +67,7 @@ TEST_F(ToolPatchTest, EachEntryKeepsItsPackingMethodAndNewFilesAreCompressed) {
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
   const std::map<std::string, std::string> before = {
       {"config.cpp", "compressed"}, {"data\\\\keep.txt", "stored"}, {"init.sqf", "stored"}};
-  EXPECT_EQ(Methods(Run({"list", "--json", "game/Torvik.pbo"}).out), before);
+  EXPECT_EQ(MethodsByName(Run({"list", "--json", "game/Torvik.pbo"}).out), before);
 
   WriteBytes(dir() / "patch" / "INIT.sqf", BytesOf("hint \"patched script\";"));
   WriteBytes(dir() / "patch" / "config.cpp", BytesOf("class New {};"));
@@ -91,7 +76,7 @@ TEST_F(ToolPatchTest, EachEntryKeepsItsPackingMethodAndNewFilesAreCompressed) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::map<std::string, std::string> after = before;
   after["extra.sqf"] = "compressed";
-  EXPECT_EQ(Methods(Run({"list", "--json", "game/Torvik.pbo"}).out), after);
+  EXPECT_EQ(MethodsByName(Run({"list", "--json", "game/Torvik.pbo"}).out), after);
   ASSERT_EQ(Run({"unpack", "-q", "game/Torvik.pbo", "check"}).exitCode, 0);
   EXPECT_TRUE(ReadBytes(dir() / "check" / "Torvik" / "init.sqf") ==
               BytesOf("hint \"patched script\";"));

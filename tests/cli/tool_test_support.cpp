@@ -131,6 +131,29 @@ std::vector<std::pair<std::string, Bytes>> TreeContents(const fs::path& root) {
   return files;
 }
 
+std::map<std::string, std::string> MethodsByName(const std::string& listJson) {
+  std::map<std::string, std::string> methods;
+  const std::string nameKey = "{\"name\":\"";
+  const std::string methodKey = "\"method\":\"";
+  for (std::size_t at = listJson.find(nameKey); at != std::string::npos;
+       at = listJson.find(nameKey, at + 1)) {
+    const std::size_t nameStart = at + nameKey.size();
+    const std::string name = listJson.substr(nameStart, listJson.find('"', nameStart) - nameStart);
+    const std::size_t methodStart = listJson.find(methodKey, at) + methodKey.size();
+    methods[name] = listJson.substr(methodStart, listJson.find('"', methodStart) - methodStart);
+  }
+  return methods;
+}
+
+maker::RunnerPayload PatchPayload(std::vector<std::string> targets,
+                                  const std::vector<std::pair<std::string, std::string>>& files) {
+  maker::RunnerPayload payload;
+  payload.title = "Torvik Addon Patch";
+  payload.targets = std::move(targets);
+  for (const auto& [path, content] : files) payload.files.push_back({path, BytesOf(content)});
+  return payload;
+}
+
 RawEntry StoredEntry(std::string name, const Bytes& content, std::int32_t timeStamp) {
   RawEntry entry;
   entry.name = std::move(name);

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "maker/runner_payload.hpp"
 #include "temp_folder.hpp"
 #include "tool_process.hpp"
 
@@ -61,6 +63,10 @@ Bytes SlowText(std::size_t size, std::uint32_t seed);
 // Every regular file below `root` by '/'-separated relative path, with its content.
 std::vector<std::pair<std::string, Bytes>> TreeContents(const fs::path& root);
 
+// Each entry's method as `pbo list --json` reports it ("stored", "compressed"), by the
+// name as the JSON writes it.
+std::map<std::string, std::string> MethodsByName(const std::string& listJson);
+
 // One record and its data block, fields exactly as they go to disk.
 struct RawEntry {
   std::string name;
@@ -84,5 +90,10 @@ struct ArchiveLayout {
 // Records, terminating record, blocks; a properties record first and a SHA-1 trailer last
 // when asked for.
 Bytes AssembleArchive(const ArchiveLayout& layout);
+
+// A runner's payload as far as applying it goes: the targets, and the patch files by
+// their '\'-separated path below the extract folder with their content.
+maker::RunnerPayload PatchPayload(std::vector<std::string> targets,
+                                  const std::vector<std::pair<std::string, std::string>>& files);
 
 }  // namespace pbo::tooltest

@@ -1,0 +1,173 @@
+// A runner's payload applied without its windows. Everything the command line can get
+// wrong is found before the first archive is touched; from then on each archive is
+// either patched whole or left as it was, and the run ends at the first that cannot be.
+
+#include "apply_payload.hpp"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "archive_patch.hpp"
+#include "console.hpp"
+#include "core/names.hpp"
+#include "ops/paths.hpp"
+#include "stop_signal.hpp"
+#include "system_file_system.hpp"
+
+namespace pbo::tool {
+
+namespace {
+
+// A patch file for one archive, with its path inside the unpacked tree.
+struct TreeFile {
+  std::string_view inside;
+  const maker::PayloadFile* file = nullptr;
+};
+
+struct ArchiveJob {
+  std::string archive;
+  std::vector<TreeFile> files;
+};
+
+std::string Listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    if (!text.empty()) text += ", ";
+    text += DisplayPath(name);
+  }
+  return text;
+}
+
+// The target `archive` stands for, by its file name; -1 when none.
+int TargetOf(const maker::RunnerPayload& payload, const std::string& archive) {
+  const std::string_view name = LastComponent(archive);
+  for (std::size_t i = 0; i < payload.targets.size(); ++i) {
+    if (!name.empty() && SameName(payload.targets[i], name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The payload's files below the folder `baseName` (its first component, letter case
+// aside). False, reported, when one of them would leave that folder.
+bool FilesBelow(const maker::RunnerPayload& payload, std::string_view baseName,
+                std::vector<TreeFile>& files) {
+  for (const maker::PayloadFile& file : payload.files) {
+    const std::string_view path = file.relativePath;
+    const std::size_t separator = path.find('\\');
+    if (separator == std::string_view::npos) continue;
+    if (!SameName(path.substr(0, separator), baseName)) continue;
+    const std::string_view inside = path.substr(separator + 1);
+    // The payload's own check refuses such a path already; the folder walk below must
+    // never be led out of the tree whatever it is given.
+    if (!IsSafeEntryName(inside)) {
+      PrintError(file.relativePath, "not patched: the patch file's path leaves its folder");
+      return false;
+    }
+    files.push_back({inside, &file});
+  }
+  return true;
+}
+
+// Matches every archive to its target, each target at most once. Every archive is
+// checked, each fault reported, before the exit code is returned; 0 when all match.
+int PlanJobs(FileSystem& fs, const maker::RunnerPayload& payload,
+             const std::vector<std::string>& archives, std::vector<ArchiveJob>& jobs) {
+  std::vector<const std::string*> named(payload.targets.size(), nullptr);
+  int code = kExitSuccess;
+  for (const std::string& archive : archives) {
+    const int target = TargetOf(payload, archive);
+    if (target < 0) {
+      PrintError(archive, "not a target of this patch (targets: " + Listed(payload.targets) + ")");
+      code = kExitUsage;
+      continue;
+    }
+    const std::size_t index = static_cast<std::size_t>(target);
+    if (named[index] != nullptr) {
+      PrintError(archive, "names the target " + payload.targets[index] + " again (as " +
+                              DisplayPath(*named[index]) + " did); each target is patched once");
+      code = kExitUsage;
+      continue;
+    }
+    named[index] = &archive;
+    ArchiveJob job{archive, {}};
+    if (!FilesBelow(payload, WithoutExtension(payload.targets[index]), job.files)) {
+      if (code == kExitSuccess) code = kExitFailure;
+      continue;
+    }
+    jobs.push_back(std::move(job));
+  }
+  if (code != kExitSuccess) return code;
+  for (const ArchiveJob& job : jobs) {
+    if (!fs.FileExists(job.archive)) {
+      PrintError(job.archive, "no such file");
+      code = kExitFailure;
+    }
+  }
+  return code;
+}
+
+LayOver FromMemory(const ArchiveJob& job) {
+  return [&job](FileSystem& fs, const std::string& tree, std::size_t& laid) {
+    for (const TreeFile& item : job.files) {
+      if (StopRequested()) return Status::Failed(StatusCode::kInterrupted, job.archive);
+      const std::vector<std::uint8_t>& content = item.file->content;
+      const Status written =
+          WriteIntoTree(fs, ResolveInTree(fs, tree, item.inside), content.data(), content.size());
+      if (!written) return written;
+      ++laid;
+    }
+    return Status::Ok();
+  };
+}
+
+// After a failure or stop at job `stopped`: which archives are patched and which not.
+void ReportPartial(const std::vector<ArchiveJob>& jobs, std::size_t stopped, const char* what) {
+  if (jobs.size() < 2) return;
+  std::vector<std::string> patched;
+  std::vector<std::string> left;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    (i < stopped ? patched : left).push_back(jobs[i].archive);
+  }
+  const std::string before = patched.empty()
+                                 ? std::string("no archive was patched before the ") + what
+                                 : "patched before the " + std::string(what) + ": " +
+                                       Listed(patched) + " (each previous archive kept as .bak)";
+  PrintError({}, before + "; not patched: " + Listed(left));
+}
+
+}  // namespace
+
+int ApplyPayload(FileSystem& fs, const maker::RunnerPayload& payload, const ApplyOptions& options) {
+  std::vector<ArchiveJob> jobs;
+  const int planned = PlanJobs(fs, payload, options.archives, jobs);
+  if (planned != kExitSuccess) return planned;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    // A stop between two archives: the next one is not begun.
+    if (StopRequested()) {
+      ReportStop(jobs[i].archive, "interrupted; not patched, the archive is as it was");
+      ReportPartial(jobs, i, "stop");
+      return StopExitCode();
+    }
+    switch (PatchArchive(fs, jobs[i].archive, FromMemory(jobs[i]), {options.jobs, options.quiet})) {
+      case PatchOutcome::kPatched:
+        break;
+      case PatchOutcome::kInterrupted:
+        ReportPartial(jobs, i, "stop");
+        return StopExitCode();
+      case PatchOutcome::kFailed:
+        ReportPartial(jobs, i, "failure");
+        return kExitFailure;
+    }
+  }
+  return kExitSuccess;
+}
+
+int ApplyPayload(const maker::RunnerPayload& payload, const ApplyOptions& options) {
+  const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
+  return ApplyPayload(*fs, payload, options);
+}
+
+}  // namespace pbo::tool

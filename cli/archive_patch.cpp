@@ -1,0 +1,171 @@
+// Each entry keeps its packing method (some engines refuse compressed scripts, so a stored
+// entry stays stored); new files are compressed. Header properties and a SHA-1 trailer of
+// a later archive are kept. The archive is touched only once the repacked one is complete
+// and reads back whole; until then it is written under a temporary name, and a failure
+// removes only that.
+
+#include "archive_patch.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "archive_file.hpp"
+#include "block_pipeline.hpp"
+#include "commands.hpp"
+#include "console.hpp"
+#include "core/names.hpp"
+#include "ops/operations.hpp"
+#include "ops/paths.hpp"
+#include "progress_bar.hpp"
+#include "stop_signal.hpp"
+#include "temp_folder.hpp"
+#include "tool_observer.hpp"
+#include "written_check.hpp"
+
+namespace pbo::tool {
+
+namespace {
+
+// What the repacked archive keeps of the old one: its product entry or header properties,
+// its trailer, and each entry's method by the entry's name as the file system will
+// compare it.
+struct KeptFromArchive {
+  HeaderProperties properties;
+  std::vector<std::uint8_t> productEntry;
+  bool sha1Trailer = false;
+  std::map<std::string, PackMethod> methods;
+};
+
+bool ReadKept(FileSystem& fs, const std::string& path, KeptFromArchive& kept) {
+  // The archive is released before it is replaced.
+  ArchiveFile archive;
+  if (!OpenArchive(fs, path, archive)) return false;
+  kept.properties = archive.index.properties;
+  if (archive.index.hasProductEntry) {
+    kept.productEntry.assign(archive.data(), archive.data() + kProductEntrySize);
+  }
+  kept.sha1Trailer = archive.index.storedSha1.has_value();
+  for (const IndexedEntry& item : archive.index.entries) {
+    kept.methods[FoldedName(item.entry.Name)] =
+        item.entry.IsCompressed() ? PackMethod::kCompressed : PackMethod::kStored;
+  }
+  return true;
+}
+
+// The temporary folder goes with the caller's TempFolder as the procedure returns.
+PatchOutcome Interrupted(const std::string& archive) {
+  ReportStop(archive, "interrupted; the archive is left as it was");
+  return PatchOutcome::kInterrupted;
+}
+
+}  // namespace
+
+std::string ResolveInTree(FileSystem& fs, const std::string& tree, std::string_view name) {
+  std::string path = tree;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const std::size_t end = std::min(name.find('\\', start), name.size());
+    const std::string component(name.substr(start, end - start));
+    std::vector<FolderItem> items;
+    std::string match;
+    if (fs.ListFolder(path, items)) {
+      for (const FolderItem& item : items) {
+        if (item.name == component) {
+          match = item.name;
+          break;
+        }
+        if (match.empty() && SameName(item.name, component)) match = item.name;
+      }
+    }
+    path += '\\' + (match.empty() ? component : match);
+    start = end + 1;
+  }
+  return path;
+}
+
+Status WriteIntoTree(FileSystem& fs, const std::string& path, const std::uint8_t* data,
+                     std::size_t size) {
+  const std::string folder = path.substr(0, path.find_last_of('\\'));
+  const IoResult made = fs.MakeFolders(folder);
+  if (!made) return Status::Failed(StatusCode::kCannotCreateFolder, folder, made.reason);
+  const IoResult written = fs.WriteWholeFile(path, data, size);
+  if (!written) return Status::Failed(StatusCode::kCannotWriteFile, path, written.reason);
+  return Status::Ok();
+}
+
+PatchOutcome PatchArchive(FileSystem& fs, const std::string& archive, const LayOver& layOver,
+                          const PatchSettings& settings) {
+  TempFolder temp;
+  std::string reason;
+  if (!temp.Create("pbo-patch-", reason)) {
+    PrintError(archive, "cannot patch: " + reason);
+    return PatchOutcome::kFailed;
+  }
+  KeptFromArchive kept;
+  if (!ReadKept(fs, archive, kept)) return PatchOutcome::kFailed;
+
+  pbo::UnpackOptions unpack;
+  unpack.readProperties = true;
+  unpack.writeCutShort = false;
+  unpack.maxPathLength = kNoPathLimit;
+  ProgressBar silent("unpack", 0, false);
+  ToolObserver unpacking(silent);
+  const Status unpacked = UnpackArchive(fs, archive, temp.path(), unpack, unpacking);
+  if (unpacked.code == StatusCode::kInterrupted) return Interrupted(archive);
+  if (!unpacked || unpacking.problems() > 0) {
+    if (!unpacked) PrintStatus(unpacked);
+    PrintError(archive,
+               "not patched: the archive could not be unpacked intact; it is left as it was");
+    return PatchOutcome::kFailed;
+  }
+  const std::string tree = UnpackedFolderPath(archive, temp.path());
+
+  std::size_t laid = 0;
+  const Status laidOver = layOver(fs, tree, laid);
+  if (laidOver.code == StatusCode::kInterrupted) return Interrupted(archive);
+  if (!laidOver) {
+    PrintStatus(laidOver);
+    PrintError(archive, "not patched; the archive is left as it was");
+    return PatchOutcome::kFailed;
+  }
+
+  pbo::PackOptions pack;
+  pack.archivePath = archive;
+  pack.sortItems = true;
+  pack.maxPathLength = kNoPathLimit;
+  pack.methodFor = [&](std::string_view name) {
+    const auto known = kept.methods.find(FoldedName(name));
+    return known != kept.methods.end() ? known->second : PackMethod::kCompressed;
+  };
+  pack.properties = kept.properties;
+  pack.productEntry = kept.productEntry;
+  pack.sha1Trailer = kept.sha1Trailer;
+  // The archive is replaced only once the repacked one reads back whole.
+  pack.checkBeforeCommit = [&](const std::string& temporary) {
+    return CheckWrittenArchive(fs, temporary, archive);
+  };
+  ParallelCompressor compressor(ThreadCount(settings.jobs));
+  pack.compressor = &compressor;
+  ProgressBar bar("compress", 0, !settings.quiet && StandardErrorIsTerminal());
+  ToolObserver packing(bar);
+  const Status packed = PackFolder(fs, tree, {}, pack, packing);
+  bar.Finish();
+  if (packed.code == StatusCode::kInterrupted) return Interrupted(archive);
+  if (!packed) {
+    PrintStatus(packed);
+    PrintError(archive, "not patched; the previous archive is kept");
+    return PatchOutcome::kFailed;
+  }
+  if (StopRequested()) {
+    ReportStop(archive, "interrupted once the archive was patched; it is written");
+  }
+  if (!settings.quiet) {
+    std::printf("%s: patched, %zu files laid over, %zu entries; previous archive kept as %s.bak\n",
+                archive.c_str(), laid, packing.entriesDone(), archive.c_str());
+  }
+  return PatchOutcome::kPatched;
+}
+
+}  // namespace pbo::tool

@@ -1,0 +1,199 @@
+// `pbo apply`'s work on a runner's payload: the patch files laid over every archive named
+// on the command line, each matched to a target by name, and nothing lost when the
+// command line is wrong or an archive cannot be patched.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "apply_test_support.hpp"
+#include "cli/apply_payload.hpp"
+#include "cli/stop_signal.hpp"
+#include "hooked_file_system.hpp"
+
+namespace pbo::tooltest {
+namespace {
+
+using tool::ApplyOptions;
+using tool::ApplyPayload;
+
+using ApplyPayloadTest = ApplyTest;
+
+TEST_F(ApplyPayloadTest, LaysThePayloadOverEachTargetKeepingMethodsAndTheOldArchives) {
+  const Bytes torvik = ReadBytes(Game("Torvik.pbo"));
+  const Bytes other = ReadBytes(Game("other.PBO"));
+  const ApplyRun run = Apply(TwoTargets(), {Game("Torvik.pbo"), Game("other.PBO")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Torvik.pbo: patched, 3 files laid over, 4 entries"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("other.PBO: patched, 1 files laid over, 2 entries"), std::string::npos)
+      << run.out;
+  EXPECT_TRUE(ReadBytes(Game("Torvik.pbo.bak")) == torvik);
+  EXPECT_TRUE(ReadBytes(Game("other.PBO.bak")) == other);
+
+  const std::vector<std::pair<std::string, Bytes>> torvikFiles = {
+      {"config.cpp", BytesOf("class New {};")},
+      {"data/keep.txt", BytesOf("kept as it was")},
+      {"new/added.txt", BytesOf("added")},
+      {"scripts/init.sqf", BytesOf("hint 10;")}};
+  EXPECT_TRUE(Unpacked(Game("Torvik.pbo")) == torvikFiles);
+  const std::vector<std::pair<std::string, Bytes>> otherFiles = {
+      {"readme.txt", BytesOf("other, patched")}, {"x.sqf", BytesOf("hint 2;")}};
+  EXPECT_TRUE(Unpacked(Game("other.PBO")) == otherFiles);
+
+  const std::map<std::string, std::string> torvikMethods = {{"config.cpp", "compressed"},
+                                                            {"data\\\\keep.txt", "stored"},
+                                                            {"new\\\\added.txt", "compressed"},
+                                                            {"scripts\\\\init.sqf", "stored"}};
+  EXPECT_EQ(Methods(Game("Torvik.pbo")), torvikMethods);
+  const std::map<std::string, std::string> otherMethods = {{"readme.txt", "compressed"},
+                                                           {"x.sqf", "stored"}};
+  EXPECT_EQ(Methods(Game("other.PBO")), otherMethods);
+  EXPECT_TRUE(NoTemporaryFolderLeft());
+}
+
+TEST_F(ApplyPayloadTest, AWrongCommandLineChangesNoArchive) {
+  fs::create_directories(dir() / "second");
+  fs::copy_file(Game("Torvik.pbo"), dir() / "second" / "Torvik.pbo");
+  fs::copy_file(Game("Torvik.pbo"), Game("Unknown.pbo"));
+  struct Case {
+    const char* what;
+    std::vector<fs::path> archives;
+    int exitCode;
+    std::string message;
+  };
+  // Each wrong archive comes after a right one, which must not have been patched.
+  const Case cases[] = {
+      {"not a target",
+       {Game("Torvik.pbo"), Game("Unknown.pbo")},
+       2,
+       "Unknown.pbo: not a target of this patch (targets: Torvik.pbo, Other.pbo)"},
+      {"a target twice",
+       {Game("Torvik.pbo"), Game("other.PBO"), dir() / "second" / "Torvik.pbo"},
+       2,
+       "second/Torvik.pbo: names the target Torvik.pbo again"},
+      {"missing", {Game("Torvik.pbo"), Game("Other.pbo")}, 1, "Other.pbo: no such file"},
+  };
+  const std::map<std::string, Bytes> before = FilesIn(dir() / "game");
+  const std::map<std::string, Bytes> secondBefore = FilesIn(dir() / "second");
+  for (const Case& c : cases) {
+    const ApplyRun run = Apply(TwoTargets(), c.archives);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.what;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_TRUE(FilesIn(dir() / "game") == before) << c.what;
+    EXPECT_TRUE(FilesIn(dir() / "second") == secondBefore) << c.what;
+  }
+  EXPECT_TRUE(NoTemporaryFolderLeft());
+}
+
+TEST_F(ApplyPayloadTest, ADamagedArchiveIsLeftAsItWasAndTheReportNamesThosePatchedBefore) {
+  Bytes damaged = ReadBytes(Game("other.PBO"));
+  damaged[damaged.size() - 1]++;  // the compressed entry's checksum no longer matches
+  WriteBytes(Game("other.PBO"), damaged);
+  const ApplyRun run = Apply(TwoTargets(), {Game("Torvik.pbo"), Game("other.PBO")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("other.PBO: not patched: the archive could not be unpacked intact"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("patched before the failure: " + Game("Torvik.pbo").string()),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("not patched: " + Game("other.PBO").string()), std::string::npos)
+      << run.err;
+  EXPECT_TRUE(ReadBytes(Game("other.PBO")) == damaged);
+  EXPECT_FALSE(fs::exists(Game("other.PBO.bak")));
+  // The archive before it stays patched, its previous one beside it.
+  EXPECT_TRUE(fs::exists(Game("Torvik.pbo.bak")));
+  EXPECT_EQ(Unpacked(Game("Torvik.pbo")).front().second, BytesOf("class New {};"));
+  EXPECT_TRUE(NoTemporaryFolderLeft());
+}
+
+TEST_F(ApplyPayloadTest, APatchFileLeavingItsFolderIsRefusedBeforeAnythingChanges) {
+  // From the unpacked tree (tmp/pbo-patch-N/Torvik) three folders up is the test's folder.
+  const maker::RunnerPayload payload = PatchPayload(
+      {"Torvik.pbo"},
+      {{"Torvik\\config.cpp", "class New {};"}, {"Torvik\\..\\..\\..\\escaped.txt", "outside"}});
+  const std::map<std::string, Bytes> before = FilesIn(dir() / "game");
+  const ApplyRun run = Apply(payload, {Game("Torvik.pbo")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("escaped.txt: not patched: the patch file's path leaves its folder"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(dir() / "escaped.txt"));
+  EXPECT_TRUE(FilesIn(dir() / "game") == before);
+  EXPECT_TRUE(NoTemporaryFolderLeft());
+}
+
+// A hook that refuses `call` on paths inside `folder`.
+std::function<IoResult(std::string_view, const std::string&)> Refuse(std::string call,
+                                                                     std::string folder) {
+  return [call, folder](std::string_view made, const std::string& path) {
+    if (made == call && path.rfind(folder, 0) == 0) {
+      return IoResult::Failed("refused by the test");
+    }
+    return IoResult::Ok();
+  };
+}
+
+TEST_F(ApplyPayloadTest, AFailingWriteLeavesTheArchiveAsItWas) {
+  struct Case {
+    const char* what;
+    maker::RunnerPayload payload;
+    const char* refusedCall;  // in the game folder; none: the payload itself cannot be laid
+  };
+  const Case cases[] = {
+      // config.cpp is a file in the tree: no folder can be made there.
+      {"laying a file over", PatchPayload({"Torvik.pbo"}, {{"Torvik\\config.cpp\\x", "x"}}),
+       nullptr},
+      {"writing the new archive", TwoTargets(), "CreateNewOutputFile"},
+      {"swapping it in", TwoTargets(), "RenameFile"},
+  };
+  const std::map<std::string, Bytes> before = FilesIn(dir() / "game");
+  for (const Case& c : cases) {
+    HookedFileSystem files;
+    if (c.refusedCall != nullptr) files.before = Refuse(c.refusedCall, (dir() / "game").string());
+    const ApplyRun run = Apply(c.payload, {Game("Torvik.pbo")}, &files);
+    EXPECT_EQ(run.exitCode, 1) << c.what;
+    EXPECT_NE(run.err.find("Torvik.pbo: not patched"), std::string::npos)
+        << c.what << ": " << run.err;
+    EXPECT_TRUE(FilesIn(dir() / "game") == before) << c.what;
+    EXPECT_TRUE(NoTemporaryFolderLeft()) << c.what;
+  }
+}
+
+// A stop is the process's own state: it is asked for in a child process (forked, so it
+// works on this test's folder), and the folder is looked at here.
+TEST_F(ApplyPayloadTest, AStopLeavesTheArchiveItCameDuringAsItWas) {
+  const std::map<std::string, Bytes> before = FilesIn(dir() / "game");
+  // The stop comes as the second archive's new file is created: the first stays patched.
+  const auto stopDuringTheSecond = [&] {
+    HookedFileSystem files;
+    int created = 0;
+    files.before = [&](std::string_view call, const std::string& path) {
+      if (call == "CreateNewOutputFile" && path.rfind((dir() / "game").string(), 0) == 0 &&
+          ++created == 2) {
+        tool::RequestStop(tool::StopKind::kInterrupt);
+      }
+      return IoResult::Ok();
+    };
+    ApplyOptions options;
+    options.archives = {Game("Torvik.pbo").string(), Game("other.PBO").string()};
+    options.quiet = true;
+    std::exit(ApplyPayload(files, TwoTargets(), options));
+  };
+  EXPECT_EXIT(
+      stopDuringTheSecond(), ::testing::ExitedWithCode(130),
+      "other.PBO: interrupted; the archive is left as it was(.|\n)*patched before the stop: .*"
+      "Torvik.pbo");
+  EXPECT_TRUE(ReadBytes(Game("other.PBO")) == before.at("other.PBO"));
+  EXPECT_FALSE(fs::exists(Game("other.PBO.bak")));
+  EXPECT_TRUE(ReadBytes(Game("Torvik.pbo.bak")) == before.at("Torvik.pbo"));
+  EXPECT_TRUE(NoTemporaryFolderLeft());
+}
+
+}  // namespace
+}  // namespace pbo::tooltest
