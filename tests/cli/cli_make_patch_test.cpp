@@ -19,8 +19,10 @@ struct BadInput {
   const char* message;  // expected on standard error after "pbo: project.toml: "
 };
 
+// 256 characters below the target's folder: longer than an entry's name may be, with each
+// component within the file system's own limit.
 std::string LongName() {
-  return std::string(252, 'n') + ".txt";
+  return std::string(200, 'n') + "/" + std::string(43, 'm') + ".txt";
 }
 
 const BadInput kBadInputs[] = {
@@ -99,10 +101,9 @@ const BadInput kBadInputs[] = {
      [](PatchProjectFiles& p) { p.targets[1].folder.clear(); },
      {},
      "target 2: files: missing"},
-    {"a missing files folder",
-     [](PatchProjectFiles& p) { p.targets[1].folder = "patch/Nowhere"; },
-     {},
-     "target 2: files: patch/Nowhere: no such folder"},
+    {"a missing files folder", [](PatchProjectFiles&) {},
+     [](const fs::path& d) { fs::remove_all(d / "patch" / "Brenna"); },
+     "target 2: files: patch/Brenna: no such folder"},
     {"an empty files folder",
      [](PatchProjectFiles& p) { p.targets[1].files.clear(); },
      {},
