@@ -16,7 +16,7 @@ struct BadInput {
   const char* what;
   std::function<void(PatchProjectFiles&)> change;
   std::function<void(const fs::path& project)> afterWriting;  // may be empty
-  const char* message;  // expected on standard error after "pbo: project.toml: "
+  std::string message;  // expected on standard error after "pbo: project.toml: "
 };
 
 // 256 characters below the target's folder: longer than an entry's name may be, with each
@@ -113,7 +113,8 @@ const BadInput kBadInputs[] = {
        p.targets[1].files.push_back({"Scripts/" + LongName(), {}});
      },
      {},
-     "characters, the archive format's limit"},
+     "target 2: files: patch/Brenna/Scripts/" + LongName() +
+         ": the name is longer than 255 characters, the archive format's limit"},
     {"a file name outside the code page",
      [](PatchProjectFiles& p) {
        p.targets[0].files.push_back({"data/\xE2\x98\x83.txt", BytesOf("snow")});
