@@ -27,8 +27,8 @@ constexpr std::uint64_t kMostRunnerBytes = std::uint64_t{1} << 30;
 // reported, when it is missing, not a file, or larger than the bound.
 bool RunnerFitsBound(FileSystem& fs, const std::string& path) {
   const std::string_view name = LastComponent(path);
-  std::string folder = path.substr(0, path.size() - name.size());
-  if (folder.empty()) folder = ".";
+  const std::string folder =
+      name.size() == path.size() ? std::string(".") : path.substr(0, path.size() - name.size());
   std::vector<FolderItem> items;
   if (name.empty() || !fs.ListFolder(folder, items)) {
     PrintError(path, "no such file");
