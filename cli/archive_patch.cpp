@@ -142,9 +142,10 @@ PatchOutcome PatchArchive(FileSystem& fs, const std::string& archive, const LayO
   pack.properties = kept.properties;
   pack.productEntry = kept.productEntry;
   pack.sha1Trailer = kept.sha1Trailer;
-  // The archive is replaced only once the repacked one reads back whole.
+  // The archive is replaced only once the repacked one reads back whole and each entry
+  // holds the bytes of its file in the patched tree.
   pack.checkBeforeCommit = [&](const std::string& temporary) {
-    return CheckWrittenArchive(fs, temporary, archive);
+    return CheckWrittenArchive(fs, temporary, archive, tree);
   };
   ParallelCompressor compressor(ThreadCount(settings.jobs));
   pack.compressor = &compressor;

@@ -1,11 +1,14 @@
 #include "written_check.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "core/archive_index.hpp"
 #include "core/entry_content.hpp"
 #include "core/sha1.hpp"
+#include "ops/folder_walk.hpp"
+#include "ops/paths.hpp"
 
 namespace pbo::tool {
 
@@ -17,8 +20,8 @@ Status Bad(const std::string& archive, std::string what) {
 
 }  // namespace
 
-Status CheckWrittenArchive(FileSystem& fs, const std::string& temporary,
-                           const std::string& archive) {
+Status CheckWrittenArchive(FileSystem& fs, const std::string& temporary, const std::string& archive,
+                           const std::string& source) {
   std::unique_ptr<FileView> view;
   const IoResult opened = fs.ViewFile(temporary, view);
   if (!opened) return Status::Failed(StatusCode::kCannotReadArchive, archive, opened.reason);
@@ -30,13 +33,33 @@ Status CheckWrittenArchive(FileSystem& fs, const std::string& temporary,
     if (index.BlockPastEnd(item)) {
       return Bad(archive, "entry " + entry.Name + ": its data block runs past the end");
     }
-    if (!entry.IsCompressed() || entry.UnpackedSize <= 0) continue;
+    if (source.empty() && (!entry.IsCompressed() || entry.UnpackedSize <= 0)) continue;
     const ContentResult content = ReadEntryContent(view->data(), view->size(), item, storage);
     if (content.status != ContentStatus::kOk) {
       return Bad(archive, "entry " + entry.Name + ": " + DescribeContentProblem(content));
     }
     if (content.endsBeforeBlock) {
       return Bad(archive, "entry " + entry.Name + ": its compressed data does not fill its block");
+    }
+    if (source.empty()) continue;
+    std::unique_ptr<FileView> file;
+    const IoResult read = fs.ViewFile(JoinPath(source, entry.Name), file);
+    if (!read) return Bad(archive, "entry " + entry.Name + ": its file cannot be read back");
+    if (file->size() != content.size ||
+        !std::equal(content.data, content.data + content.size, file->data())) {
+      return Bad(archive, "entry " + entry.Name + ": does not hold its file's bytes");
+    }
+  }
+  if (!source.empty()) {
+    std::size_t files = 0;
+    const Status walked = WalkFolder(fs, source, {}, [&](const WalkedFile&) {
+      ++files;
+      return Status::Ok();
+    });
+    if (!walked) return walked;
+    if (files != index.entries.size()) {
+      return Bad(archive, std::to_string(index.entries.size()) + " entries for " +
+                              std::to_string(files) + " files");
     }
   }
   if (index.unexpectedTrailingBytes > 0) {

@@ -14,7 +14,11 @@ namespace pbo::tool {
 // decodes with its checksum and takes exactly the bytes its record says, nothing but a
 // SHA-1 trailer follows the last block and that trailer matches. A failure is
 // kWrittenArchiveBad (or kCannotReadArchive) for `archive`, the reason saying what failed.
-Status CheckWrittenArchive(FileSystem& fs, const std::string& temporary,
-                           const std::string& archive);
+//
+// With `source` (the folder the archive was packed from, whole: nothing in it left out),
+// each entry must also hold exactly the bytes of the file of its name there, and every
+// file must have its entry: the archive holds what it should, not only what it says.
+Status CheckWrittenArchive(FileSystem& fs, const std::string& temporary, const std::string& archive,
+                           const std::string& source = {});
 
 }  // namespace pbo::tool

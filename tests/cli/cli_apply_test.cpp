@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -163,6 +165,27 @@ TEST_F(ApplyPayloadTest, AFailingWriteLeavesTheArchiveAsItWas) {
     EXPECT_TRUE(FilesIn(dir() / "game") == before) << c.what;
     EXPECT_TRUE(NoTemporaryFolderLeft()) << c.what;
   }
+}
+
+// The read-back compares every entry with its file: a stored entry has no checksum, so a
+// byte that changes on its way to the disk would otherwise pass unnoticed.
+TEST_F(ApplyPayloadTest, AnArchiveThatReadsBackWrongIsNeverPutInPlace) {
+  const std::map<std::string, Bytes> before = FilesIn(dir() / "game");
+  HookedFileSystem files;
+  files.beforeView = [](const std::string& path) {
+    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".tmp") != 0) return;
+    Bytes written = ReadBytes(path);
+    const Bytes stored = BytesOf("kept as it was");
+    const auto at = std::search(written.begin(), written.end(), stored.begin(), stored.end());
+    if (at != written.end()) *at ^= 0x20;  // "Kept as it was"
+    WriteBytes(path, written);
+  };
+  const ApplyRun run = Apply(TwoTargets(), {Game("Torvik.pbo")}, &files);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("data\\keep.txt: does not hold its file's bytes"), std::string::npos)
+      << run.err;
+  EXPECT_TRUE(FilesIn(dir() / "game") == before);
+  EXPECT_TRUE(NoTemporaryFolderLeft());
 }
 
 // A stop is the process's own state: it is asked for in a child process (forked, so it

@@ -18,6 +18,8 @@ class HookedFileSystem final : public FileSystem {
   // Called with the call's name ("CreateNewOutputFile", "RenameFile", ...) and its first
   // path; a failure returned is the call's result and nothing is done.
   std::function<IoResult(std::string_view call, const std::string& path)> before;
+  // Called before a file is read, with its path: a test may change the file on disk first.
+  std::function<void(const std::string& path)> beforeView;
 
   bool FileExists(const std::string& path) override { return posix_.FileExists(path); }
   bool FolderExists(const std::string& path) override { return posix_.FolderExists(path); }
@@ -26,6 +28,7 @@ class HookedFileSystem final : public FileSystem {
     return posix_.ReadWholeFile(path, content);
   }
   IoResult ViewFile(const std::string& path, std::unique_ptr<FileView>& view) override {
+    if (beforeView) beforeView(path);
     return posix_.ViewFile(path, view);
   }
   IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
