@@ -141,5 +141,56 @@ TEST_F(ToolMadeRunnerTest, TheSampleProjectMakesTheBuildsOwnPatchRunner) {
   }
 }
 
+// `pbo apply` of a made runner, as a player on Linux uses it: the archives named in any
+// letter case, each one's content laid over with the payload, the old ones kept.
+TEST_F(ToolMadeRunnerTest, ApplyLaysTheRunnersPayloadOverItsTargets) {
+  const Template& t = kTemplates[0];
+  if (!HaveTemplate(t)) return;
+  project.WriteTo(dir() / "project");
+  ASSERT_FALSE(Make(t, "patch.exe").empty());
+  WriteBytes(dir() / "src" / "Torvik" / "config.cpp", BytesOf("class Old {};"));
+  WriteBytes(dir() / "src" / "Torvik" / "data" / "keep.txt", BytesOf("kept"));
+  WriteBytes(dir() / "src" / "Brenna" / "Scripts" / "init.sqf", BytesOf("hint \"old\";"));
+  WriteBytes(dir() / "src" / "Brenna" / "readme.txt", BytesOf("Brenna"));
+  fs::create_directories(dir() / "game");
+  ASSERT_EQ(Run({"pack", "-q", "src/Torvik", "game"}).exitCode, 0);
+  ASSERT_EQ(Run({"pack", "-q", "src/Brenna", "game"}).exitCode, 0);
+  fs::rename(dir() / "game" / "Brenna.pbo", dir() / "game" / "brenna.PBO");
+  WriteBytes(dir() / "game" / "Other.pbo", ReadBytes(dir() / "game" / "Torvik.pbo"));
+  const Bytes torvik = ReadBytes(dir() / "game" / "Torvik.pbo");
+  const Bytes brenna = ReadBytes(dir() / "game" / "brenna.PBO");
+
+  // An archive the patch does not target: refused before anything changes.
+  ToolRun run = Run({"apply", "-q", "patch.exe", "game/Torvik.pbo", "game/Other.pbo"});
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("Other.pbo: not a target of this patch"), std::string::npos) << run.err;
+  EXPECT_TRUE(ReadBytes(dir() / "game" / "Torvik.pbo") == torvik);
+  EXPECT_TRUE(ReadBytes(dir() / "game" / "Other.pbo") == torvik);
+  EXPECT_FALSE(fs::exists(dir() / "game" / "Torvik.pbo.bak"));
+
+  // A damaged archive: left as it was.
+  WriteBytes(dir() / "game" / "brenna.PBO", Bytes(brenna.begin(), brenna.end() - 3));
+  run = Run({"apply", "-q", "patch.exe", "game/brenna.PBO"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(ReadBytes(dir() / "game" / "brenna.PBO").size(), brenna.size() - 3);
+  EXPECT_FALSE(fs::exists(dir() / "game" / "brenna.PBO.bak"));
+  WriteBytes(dir() / "game" / "brenna.PBO", brenna);
+
+  run = Run({"apply", "-q", "patch.exe", "game/Torvik.pbo", "game/brenna.PBO"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(ReadBytes(dir() / "game" / "Torvik.pbo.bak") == torvik);
+  EXPECT_TRUE(ReadBytes(dir() / "game" / "brenna.PBO.bak") == brenna);
+  ASSERT_EQ(Run({"unpack", "-q", "game/Torvik.pbo", "check"}).exitCode, 0);
+  ASSERT_EQ(Run({"unpack", "-q", "game/brenna.PBO", "check"}).exitCode, 0);
+  const std::vector<std::pair<std::string, Bytes>> torvikFiles = {
+      {"config.cpp", project.targets[0].files[0].second},
+      {"data/keep.txt", BytesOf("kept")},
+      {"data/new.txt", project.targets[0].files[1].second}};
+  const std::vector<std::pair<std::string, Bytes>> brennaFiles = {
+      {"Scripts/init.sqf", project.targets[1].files[0].second}, {"readme.txt", BytesOf("Brenna")}};
+  EXPECT_TRUE(TreeContents(dir() / "check" / "Torvik") == torvikFiles);
+  EXPECT_TRUE(TreeContents(dir() / "check" / "brenna") == brennaFiles);
+}
+
 }  // namespace
 }  // namespace pbo::tooltest
