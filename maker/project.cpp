@@ -93,9 +93,11 @@ std::optional<PatchProject> ParseProject(std::string_view text,
             {"target", "must be a list of [[target]] tables" + LineOf(value.source())});
         continue;
       }
-      for (std::size_t i = 0; i < targets->size(); ++i) {
+      for (const toml::node& node : *targets) {
         project.targets.emplace_back();
-        ReadTarget(*targets->get(i)->as_table(), i + 1, project.targets.back(), problems);
+        if (const toml::table* target = node.as_table()) {
+          ReadTarget(*target, project.targets.size(), project.targets.back(), problems);
+        }
       }
       continue;
     }
