@@ -141,6 +141,33 @@ TEST_F(ToolMadeRunnerTest, TheSampleProjectMakesTheBuildsOwnPatchRunner) {
   }
 }
 
+// Without --template the tool takes the runner.exe beside itself, as the release lays
+// them out (the native build copies the i686 template beside pbo), and says so when there
+// is none.
+TEST_F(ToolMadeRunnerTest, TheTemplateBesideTheToolIsTheDefault) {
+  project.WriteTo(dir() / "project");
+  const fs::path tool = fs::path(PBO_TOOL_PATH);
+  if (HaveTemplate(kTemplates[0])) {
+    ASSERT_TRUE(fs::exists(tool.parent_path() / "runner.exe"));
+    const ToolRun run = Run({"make-patch", "-q", "project/project.toml"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(ReadBytes(dir() / "project" / "project.exe") == Make(kTemplates[0], "given.exe"));
+  }
+  fs::create_directories(dir() / "alone");
+  fs::copy_file(tool, dir() / "alone" / "pbo");
+  fs::permissions(dir() / "alone" / "pbo", fs::perms::owner_exec, fs::perm_options::add);
+  const std::string command = "cd '" + dir().string() +
+                              "' && ./alone/pbo make-patch project/project.toml -o alone.exe 2>'" +
+                              (dir() / "err.txt").string() + "'";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  const std::string err = Text(ReadBytes(dir() / "err.txt"));
+  EXPECT_NE(err.find("alone/runner.exe: no runner template beside pbo (the release ships one); "
+                     "name one with --template RUNNER.exe"),
+            std::string::npos)
+      << err;
+  EXPECT_FALSE(fs::exists(dir() / "alone.exe"));
+}
+
 // `pbo apply` of a made runner, as a player on Linux uses it: the archives named in any
 // letter case, each one's content laid over with the payload, the old ones kept.
 TEST_F(ToolMadeRunnerTest, ApplyLaysTheRunnersPayloadOverItsTargets) {
