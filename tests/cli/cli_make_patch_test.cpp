@@ -7,6 +7,7 @@
 #include <string>
 
 #include "patch_project_fixture.hpp"
+#include "synthetic_image.hpp"
 #include "tool_test_support.hpp"
 
 namespace pbo::tooltest {
@@ -182,6 +183,14 @@ TEST_F(ToolMakePatchTest, AMissingOrForeignTemplateIsNamed) {
   run = Run({"make-patch", "project.toml", "--template", "notes.exe"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("notes.exe: not a program file this tool can edit"), std::string::npos)
+      << run.err;
+  // A program with resources, but not a runner of ours.
+  testdata::SyntheticImageOptions program;
+  program.resources = testdata::SampleResources();
+  WriteBytes(dir() / "program.exe", testdata::BuildSyntheticImage(program).bytes);
+  run = Run({"make-patch", "project.toml", "--template", "program.exe"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("program.exe: not a patch runner of this project ("), std::string::npos)
       << run.err;
   EXPECT_FALSE(fs::exists(dir() / "project.exe"));
 }
