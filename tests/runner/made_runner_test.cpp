@@ -161,7 +161,7 @@ TEST_F(MadeRunnerTest, MadeRunnerShowsTheProjectsTitleCreditAndLink) {
 TEST_F(MadeRunnerTest, MadeRunnerPatchesBothTargetsInOrderAndKeepsTheOldOnes) {
   RunnerProcess runner(Options());
   ASSERT_TRUE(runner.Started()) << Made();
-  RunWholePatch(runner, "addons");
+  ASSERT_NO_FATAL_FAILURE(RunWholePatch(runner, "addons"));
 
   const std::vector<std::string> log = runner.StatusLog();
   for (const MadeTarget& target : project_.targets) {
@@ -176,7 +176,7 @@ TEST_F(MadeRunnerTest, MadeRunnerPatchesBothTargetsInOrderAndKeepsTheOldOnes) {
     EXPECT_TRUE(content == target.Patched()) << "holds:\n"
                                              << Describe(content) << "expected:\n"
                                              << Describe(target.Patched());
-    EXPECT_EQ(ReadWholeFile(Archive(target) + ".bak").value_or("<missing>"), originals_[i])
+    EXPECT_TRUE(ReadWholeFile(Archive(target) + ".bak") == originals_[i])
         << "the backup is not the original archive";
   }
   const auto code = runner.CloseAndWait();
@@ -188,7 +188,7 @@ TEST_F(MadeRunnerTest, ToolApplyGivesTheMadeRunnersResult) {
   {
     RunnerProcess runner(Options());
     ASSERT_TRUE(runner.Started()) << Made();
-    RunWholePatch(runner, "addons");
+    ASSERT_NO_FATAL_FAILURE(RunWholePatch(runner, "addons"));
     const auto code = runner.CloseAndWait();
     ASSERT_TRUE(code.has_value());
   }
@@ -217,7 +217,7 @@ TEST_F(MadeRunnerTest, ToolApplyGivesTheMadeRunnersResult) {
       }
     }
     EXPECT_EQ(byTool.size(), byRunner.size()) << "the tool's result holds:\n" << Describe(byTool);
-    EXPECT_EQ(ReadWholeFile(Archive(*target, folder) + ".bak").value_or("<missing>"), originals_[i])
+    EXPECT_TRUE(ReadWholeFile(Archive(*target, folder) + ".bak") == originals_[i])
         << "the backup is not the original archive";
   }
 }
@@ -227,6 +227,7 @@ TEST_F(MadeRunnerTest, ToolApplyRefusesAnArchiveThePatchDoesNotTarget) {
   other["config.cpp"] = "class CfgPatches { class Other {}; };\r\n";
   other["data\\other.txt"] = "not a target of the patch";
   WriteTree(work_ + "\\source\\Other", other);
+  MakeFolders(work_ + "\\others");
   ASSERT_TRUE(CompressFolder(work_ + "\\source\\Other", work_ + "\\others"));
   const std::string archive = work_ + "\\others\\Other.pbo";
   const std::string before = ReadWholeFile(archive).value_or("");
@@ -234,7 +235,9 @@ TEST_F(MadeRunnerTest, ToolApplyRefusesAnArchiveThePatchDoesNotTarget) {
 
   const ToolRun applied = Tool("apply " + Quote(Made()) + " " + Quote(archive));
   EXPECT_EQ(applied.exitCode, DWORD{2}) << applied.output;
-  EXPECT_EQ(ReadWholeFile(archive).value_or("<missing>"), before) << "the archive was changed";
+  EXPECT_NE(applied.output.find("Other.pbo"), std::string::npos)
+      << "the refusal does not name the archive: " << applied.output;
+  EXPECT_TRUE(ReadWholeFile(archive) == before) << "the archive was changed";
   EXPECT_FALSE(FileExists(archive + ".bak"));
 }
 

@@ -240,7 +240,20 @@ std::optional<std::string> RunnerProcess::FileDialogType(DWORD timeoutMs) const 
   const bool shown = WaitFor(
       [&] {
         HWND dialog = FindOwnWindow(kFileDialogCaption, true);
-        type = dialog ? WindowText(GetDlgItem(dialog, kFileTypeCombo)) : std::string();
+        HWND combo = dialog ? GetDlgItem(dialog, kFileTypeCombo) : nullptr;
+        if (combo == nullptr) return false;
+        // The selected entry of the list; a drop-down list has no text of its own to ask for.
+        // The dialog's lists are Unicode windows: ask in UTF-16, or their text comes back
+        // as UTF-16 bytes cut at the first zero.
+        const LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+        if (selected == CB_ERR) return false;
+        const LRESULT length =
+            SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
+        if (length == CB_ERR || length <= 0) return false;
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(selected),
+                     reinterpret_cast<LPARAM>(text.data()));
+        type = Utf8(text.c_str());
         return !type.empty();
       },
       timeoutMs);
