@@ -33,13 +33,14 @@ done
 work=$win32/make-patch-bench
 rm -rf "$work"
 mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
+[ -n "${PBO_BENCH_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
 cd "$work"
 windows() { local p="Z:$1"; echo "${p//\//\\}"; }
 export LC_ALL=C.UTF-8
 
 # The target archive: an addon-like folder packed by the tool.
 "$fixture" make-tree Torvik $((target_mb * 1024 * 1024)) 7
+mkdir -p targets
 "$pbo" pack -q Torvik targets
 # The payload: text-like files (configuration classes) in a few folders, one of them
 # replacing the archive's config.cpp.
