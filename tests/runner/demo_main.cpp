@@ -6,6 +6,10 @@
 //                             checks that the payload's file is inside the new archive
 //   runner_demo whole-run     make-sample, then drives patch.exe from "Apply patch" to
 //                             "Status: Done" on that archive, then show-result
+//   runner_demo drive RUNNER ARCHIVE...
+//                             drives any runner (a made one) from "Apply patch" to
+//                             "Status: Done", choosing the archives in its targets' order,
+//                             and prints how long the run took (for the benchmarks)
 //
 // Headless, the script runs whole-run; with a display it runs make-sample, lets the person
 // use the window, then show-result. The demo folder is PBO_DEMO_DIR (a Windows path) or
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "archive_tools.hpp"
 #include "demo_output.hpp"
@@ -146,9 +151,43 @@ bool WholeRun() {
   return ShowResult();
 }
 
+// The run's wall time from "Apply patch" to "Status: Done", and from the last archive
+// chosen to "Status: Done" (the unpacking and packing without the dialogs).
+bool DriveAny(const std::string& program, const std::vector<std::string>& archives) {
+  RunnerOptions options;
+  options.program = program;
+  options.logPath = DemoFolder() + "\\drive-status.log";
+  MakeFolders(DemoFolder());
+  RunnerProcess runner(options);
+  if (!runner.Started()) return Fail("drive: " + program + " did not start");
+  const ULONGLONG start = GetTickCount64();
+  runner.Press(IDC_APPLY);
+  for (const std::string& archive : archives) {
+    if (!runner.ChooseFile(archive, 600000)) {
+      return Fail("drive: the open-file dialog did not come up or did not take " + archive);
+    }
+  }
+  const ULONGLONG chosen = GetTickCount64();
+  if (!runner.WaitForStatus(kDone, 3600000)) {
+    return Fail(std::string("drive: the runner did not reach \"") + kDone + "\"");
+  }
+  const ULONGLONG done = GetTickCount64();
+  if (const auto box = runner.WaitForBox(500)) {
+    runner.Dismiss(*box);
+    return Fail("drive: the runner showed a box \"" + box->caption + "\": " + box->text);
+  }
+  const auto code = runner.CloseAndWait();
+  if (!code || *code != 0) return Fail("drive: the runner did not end with code 0");
+  std::printf("apply-to-done %.2f s, last-choice-to-done %.2f s\n",
+              static_cast<double>(done - start) / 1000.0,
+              static_cast<double>(done - chosen) / 1000.0);
+  return true;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: runner_demo make-sample | show-result | whole-run\n"
+               "       runner_demo drive RUNNER.exe ARCHIVE...\n"
                "  the demo folder is PBO_DEMO_DIR (a Windows path), by default %s\\demo\n",
                kWorkRoot);
   return kBadUsage;
@@ -158,6 +197,11 @@ int Usage() {
 }  // namespace driver
 
 int main(int argc, char** argv) {
+  if (argc >= 4 && std::strcmp(argv[1], "drive") == 0) {
+    const bool worked = driver::DriveAny(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    std::fflush(stdout);
+    return worked ? 0 : driver::kStepFailed;
+  }
   if (argc != 2) return driver::Usage();
   const char* command = argv[1];
   bool worked = false;

@@ -13,6 +13,7 @@ constexpr DWORD kPollMs = 20;
 constexpr char kDialogClass[] = "#32770";
 constexpr char kFileDialogCaption[] = "Open";
 constexpr int kFileNameCombo = 0x47C;
+constexpr int kFileTypeCombo = 0x470;
 
 template <typename Predicate>
 bool WaitFor(Predicate predicate, DWORD timeoutMs) {
@@ -155,7 +156,10 @@ RunnerProcess::RunnerProcess(const RunnerOptions& options) : logPath_(options.lo
                            : std::nullopt);
     SetEnvironmentVariableW(wideName.c_str(), wideValue.empty() ? nullptr : wideValue.c_str());
   }
-  std::string commandLine = "\"" + ProgramFolder() + options.program + "\"";
+  const bool fullPath =
+      options.program.find(':') != std::string::npos || options.program.rfind("\\\\", 0) == 0;
+  std::string commandLine =
+      "\"" + (fullPath ? options.program : ProgramFolder() + options.program) + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   const BOOL created = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
@@ -205,6 +209,10 @@ std::string RunnerProcess::Caption() const {
   return WindowText(main_);
 }
 
+std::wstring RunnerProcess::WideCaption() const {
+  return WideWindowText(main_);
+}
+
 std::string RunnerProcess::Text(int controlId) const {
   return WindowText(GetDlgItem(main_, controlId));
 }
@@ -240,6 +248,32 @@ void RunnerProcess::PressEscape() const {
 
 bool RunnerProcess::FileDialogOpen() const {
   return FindOwnWindow(kFileDialogCaption, true) != nullptr;
+}
+
+std::optional<std::string> RunnerProcess::FileDialogType(DWORD timeoutMs) const {
+  std::string type;
+  const bool shown = WaitFor(
+      [&] {
+        HWND dialog = FindOwnWindow(kFileDialogCaption, true);
+        HWND combo = dialog ? GetDlgItem(dialog, kFileTypeCombo) : nullptr;
+        if (combo == nullptr) return false;
+        // The selected entry of the list; a drop-down list has no text of its own to ask for.
+        // The dialog's lists are Unicode windows: ask in UTF-16, or their text comes back
+        // as UTF-16 bytes cut at the first zero.
+        const LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+        if (selected == CB_ERR) return false;
+        const LRESULT length =
+            SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
+        if (length == CB_ERR || length <= 0) return false;
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(selected),
+                     reinterpret_cast<LPARAM>(text.data()));
+        type = Utf8(text.c_str());
+        return !type.empty();
+      },
+      timeoutMs);
+  if (!shown) return std::nullopt;
+  return type;
 }
 
 bool RunnerProcess::ChooseFile(const std::string& path, DWORD timeoutMs) {

@@ -20,9 +20,11 @@ struct Box {
 };
 
 struct RunnerOptions {
-  std::string program = "patch.exe";  // a runner program beside the driver
-  std::string logPath;                // where the spy records status texts
-  std::string pauseAt;                // hold the runner at the first status starting so
+  // The runner program: a name beside the driver, or a full path (a made runner in a test's
+  // folder). The spy is the one beside the driver whatever the program.
+  std::string program = "patch.exe";
+  std::string logPath;  // where the spy records status texts
+  std::string pauseAt;  // hold the runner at the first status starting so
   // Extra variables, names and values in UTF-8: a value may hold characters outside the
   // code page (a folder named so).
   std::vector<std::pair<std::string, std::string>> environment;
@@ -38,6 +40,7 @@ class RunnerProcess {
   bool Started() const noexcept { return main_ != nullptr; }
   HWND Main() const noexcept { return main_; }
   std::string Caption() const;
+  std::wstring WideCaption() const;  // as the window holds it, characters of any code page
   std::string Text(int controlId) const;
   bool Enabled(int controlId) const;
   // The address a hyperlink control of the runner opens, read from the runner's memory
@@ -52,6 +55,9 @@ class RunnerProcess {
   bool ChooseFile(const std::string& path, DWORD timeoutMs = 20000);
   bool CancelFileDialog(DWORD timeoutMs = 20000);
   bool FileDialogOpen() const;
+  // The file type the open-file dialog offers (its filter's shown name), once the dialog is
+  // up; nothing when no dialog came up in time.
+  std::optional<std::string> FileDialogType(DWORD timeoutMs = 20000) const;
 
   // A dialog of the runner other than the main window, by caption.
   HWND WaitForDialog(const char* caption, DWORD timeoutMs = 20000) const;
