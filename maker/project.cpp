@@ -67,6 +67,108 @@ std::string Quoted(std::string_view text) {
   return out + '"';
 }
 
+// One UTF-8 character at `at` (advanced past it), or nothing when the bytes are not UTF-8.
+std::optional<char32_t> NextCharacter(std::string_view text, std::size_t& at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  const std::size_t length = lead < 0x80             ? 1
+                             : (lead & 0xE0) == 0xC0 ? 2
+                             : (lead & 0xF0) == 0xE0 ? 3
+                             : (lead & 0xF8) == 0xF0 ? 4
+                                                     : 0;
+  if (length == 0 || text.size() - at < length) return std::nullopt;
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (byte(at + i) & 0x3F);
+  }
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  at += length;
+  return c;
+}
+
+std::string Escaped(char32_t c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = c > 0xFFFF ? "\\U" : "\\u";
+  for (int shift = c > 0xFFFF ? 28 : 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 15];
+  return out;
+}
+
+// The project's text with every character outside ASCII written as an escape inside a
+// basic string (a literal string holding one becomes the equal basic string), and dropped
+// from comments. The parser then never meets such a character: its test of one for white
+// space reaches a point its authors held unreachable (undefined behaviour in an optimised
+// build) for most code points below U+0500. Outside quotes TOML is ASCII anyway; a
+// character there, or bytes that are not UTF-8, are refused with their line.
+std::optional<std::string> AsciiForm(std::string_view text, std::string& fault) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t line = 1;
+  std::size_t i = 0;
+  const auto startsWith = [&](std::string_view what) {
+    return text.substr(i, what.size()) == what;
+  };
+  const auto refuse = [&](const char* what) {
+    fault = std::string(what) + " (line " + std::to_string(line) + ")";
+    return std::nullopt;
+  };
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '#') {
+      while (i < text.size() && text[i] != '\n') {
+        if (static_cast<unsigned char>(text[i]) < 0x80) out += text[i];
+        ++i;
+      }
+    } else if (c == '"' || c == '\'') {
+      const bool multiLine = startsWith(c == '"' ? "\"\"\"" : "\'\'\'");
+      const std::string_view close = text.substr(i, multiLine ? 3 : 1);
+      const bool literal = c == '\'';
+      out += multiLine ? "\"\"\"" : "\"";
+      i += close.size();
+      while (i < text.size() && !startsWith(close) && (multiLine || text[i] != '\n')) {
+        const char d = text[i];
+        if (static_cast<unsigned char>(d) >= 0x80) {
+          const std::optional<char32_t> wide = NextCharacter(text, i);
+          if (!wide) return refuse("not UTF-8 text");
+          out += Escaped(*wide);
+          continue;
+        }
+        if (d == '\n') ++line;
+        if (literal && (d == '\\' || d == '"')) {
+          out += '\\';
+          out += d;
+        } else if (!literal && d == '\\' && i + 1 < text.size()) {
+          if (static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+            return refuse("a backslash before a character outside ASCII");
+          }
+          out += d;
+          out += text[++i];  // an escape's character is never the closing quote
+          if (text[i] == '\n') ++line;
+        } else {
+          out += d;
+        }
+        ++i;
+      }
+      if (startsWith(close)) {
+        out += multiLine ? "\"\"\"" : "\"";
+        i += close.size();
+      }
+    } else if (static_cast<unsigned char>(c) >= 0x80) {
+      return refuse("a character outside ASCII that is not inside quotes");
+    } else {
+      if (c == '\n') ++line;
+      out += c;
+      ++i;
+    }
+  }
+  // Whatever the scan above missed, the parser is never handed a byte outside ASCII.
+  for (const char c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) return refuse("a character outside ASCII");
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<PatchProject> ParseProject(std::string_view text,
@@ -77,9 +179,15 @@ std::optional<PatchProject> ParseProject(std::string_view text,
                                        " KB: not a project file"});
     return std::nullopt;
   }
+  std::string fault;
+  const std::optional<std::string> ascii = AsciiForm(text, fault);
+  if (!ascii) {
+    problems.push_back({"project", fault});
+    return std::nullopt;
+  }
   toml::table document;
   try {
-    document = toml::parse(text);
+    document = toml::parse(*ascii);
   } catch (const toml::parse_error& e) {
     problems.push_back({"project", std::string(e.description()) + LineOf(e.source())});
     return std::nullopt;

@@ -49,6 +49,21 @@ files = "patch/Torvik"
   EXPECT_EQ(read->targets[0], (ProjectTarget{"Torvik.pbo", "patch/Torvik"}));
 }
 
+TEST(Project, TextsOutsideAsciiReadTheSameInEveryKindOfString) {
+  const char* text =
+      "title = \"Patch f\xC3\xBCr \\\"Torvik\\\"\"\n"
+      "credit = 'f\xC3\xBCr \"C:\\x\"'\n"
+      "link = \"\"\"\nf\xC3\xBCr\"\"\"\n"
+      "description = '''f\xC3\xBCr\n\\'''  # \xC3\xBC in a comment\n";
+  std::vector<ProjectProblem> problems;
+  const std::optional<PatchProject> read = ParseProject(text, problems);
+  ASSERT_TRUE(read.has_value()) << (problems.empty() ? "" : problems[0].message);
+  EXPECT_EQ(read->title, "Patch f\xC3\xBCr \"Torvik\"");
+  EXPECT_EQ(read->credit, "f\xC3\xBCr \"C:\\x\"");
+  EXPECT_EQ(read->link, "f\xC3\xBCr");
+  EXPECT_EQ(read->description, "f\xC3\xBCr\n\\");
+}
+
 struct BadForm {
   const char* text;
   const char* field;
@@ -63,6 +78,12 @@ const BadForm kBadForms[] = {
     {"[[target]]\narchive = [\"A.pbo\"]\n", "target 1: archive", "must be a text in quotes"},
     {"title = \"open\n", "project", "(line 1)"},
     {"title = \"a\"\ntitle = \"b\"\n", "project", "(line 2)"},
+    // Outside quotes TOML is ASCII; a stray letter, a no-break space or a byte-order mark
+    // there is named before the parser sees it.
+    {"title = \"f\xC3\xBCr\"\nt\xC3\xBCtle = \"x\"\n", "project", "not inside quotes (line 2)"},
+    {"title =\xC2\xA0\"x\"\n", "project", "not inside quotes (line 1)"},
+    {"# \xC3\xBC\ncredit = '''\n\xC3\xBC'''\ntit\xEF\xBB\xBAle = 1\n", "project",
+     "not inside quotes (line 4)"},
 };
 
 TEST(Project, EveryFaultOfTheFormIsNamedWithItsLine) {
