@@ -80,6 +80,9 @@ void PatchTarget(HWND window, const RunnerFolders& folders, std::string_view tar
   const std::string packSource = tempDir + "unpack\\" + base;
 
   SetStatus(window, "Status: Unpacking " + name);
+  // A run that was killed leaves its unpacked tree behind; unpacked over it, whatever the
+  // archive does not hold would be packed into it.
+  ShellDelete(packSource);
   if (!CallDecompressPbo(window, folders, chosen, unpackRoot)) {
     ShowErrorCode(window, ErrorCode::Unpack, target);
     return;
@@ -99,6 +102,14 @@ void PatchTarget(HWND window, const RunnerFolders& folders, std::string_view tar
   ShellDelete(packSource);
 }
 
+// Writes the payload into an empty extract folder: a run that was killed leaves its files
+// behind, and every file found there is laid over the archive.
+bool ExtractIntoEmptyFolder(const RunnerFolders& folders,
+                            const payload::PayloadManifest& manifest) {
+  ShellDelete(folders.tempDir + "extract");
+  return ExtractPayload(folders, manifest);
+}
+
 }  // namespace
 
 void ApplyPatch(HWND mainWindow, const RunnerFolders& folders) {
@@ -114,7 +125,7 @@ void ApplyPatch(HWND mainWindow, const RunnerFolders& folders) {
     // Like a failed extraction, but saying which folder and why instead of a bare code.
     ShowErrorBox(mainWindow, L"Error", UnusableFolderText(*folders.unusable), IDI_ERRORBOX);
   } else if (const auto manifest = FoldersKnown(folders) ? LoadManifest() : std::nullopt;
-             !manifest || !ExtractPayload(folders, *manifest)) {
+             !manifest || !ExtractIntoEmptyFolder(folders, *manifest)) {
     // Unknown folders, a missing or damaged manifest and a file that cannot be written are
     // all one failure of the payload; the manifest is read before anything is written.
     ShowErrorCode(mainWindow, ErrorCode::Extraction);

@@ -203,6 +203,20 @@ TEST_F(RunnerTest, SecondRunOverThePatchedArchiveKeepsTheFirstResultAsBackup) {
   ExpectClosesWithZero(runner);
 }
 
+// A run that was killed leaves its temporary folders; nothing left there may reach the
+// archive of the next run.
+TEST_F(RunnerTest, LeftoversOfAKilledRunNeverReachTheArchive) {
+  WriteTree(TempFolder() + "extract\\" + kTargetBase, {{"stale\\extracted.txt", "left"}});
+  WriteTree(TempFolder() + "unpack\\" + kTargetBase, {{"stale\\unpacked.txt", "left"}});
+  RunnerProcess runner(Options());
+  ASSERT_TRUE(runner.Started());
+  RunWholePatch(runner, Archive());
+  ExpectNoBox(runner);
+  EXPECT_EQ(ArchiveContent(Archive()), PatchedSample());
+  ExpectTemporaryFoldersGone();
+  ExpectClosesWithZero(runner);
+}
+
 TEST_F(RunnerTest, CancelledChoiceChangesNothing) {
   RunnerProcess runner(Options());
   ASSERT_TRUE(runner.Started());
