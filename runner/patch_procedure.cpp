@@ -105,7 +105,7 @@ void PatchTarget(HWND window, const RunnerFolders& folders, std::string_view tar
 // Writes the payload into an empty extract folder: a run that was killed leaves its files
 // behind, and every file found there is laid over the archive.
 bool ExtractIntoEmptyFolder(const RunnerFolders& folders,
-                            const payload::PayloadManifest& manifest) {
+                            const pbo::payload::PayloadManifest& manifest) {
   ShellDelete(folders.tempDir + "extract");
   return ExtractPayload(folders, manifest);
 }
