@@ -92,29 +92,6 @@ void Bitmap(std::span<const std::uint8_t> bytes) {
         again->info.compression == bitmap->info.compression);
 }
 
-Bytes IconFile(const std::vector<pbo::pe::IconImage>& images) {
-  Bytes out;
-  PutU16(out, 0);
-  PutU16(out, 1);
-  PutU16(out, static_cast<std::uint16_t>(images.size()));
-  std::size_t offset = 6 + 16 * images.size();
-  for (const auto& image : images) {
-    PutU8(out, image.width);
-    PutU8(out, image.height);
-    PutU8(out, image.colorCount);
-    PutU8(out, 0);
-    PutU16(out, image.planes);
-    PutU16(out, image.bitCount);
-    PutU32(out, static_cast<std::uint32_t>(image.data.size()));
-    PutU32(out, static_cast<std::uint32_t>(offset));
-    offset += image.data.size();
-  }
-  for (const auto& image : images) {
-    PutBytes(out, image.data);
-  }
-  return out;
-}
-
 void Icon(std::span<const std::uint8_t> bytes) {
   std::string error;
   const auto images = pbo::pe::ReadIconFile(bytes, error);
@@ -122,7 +99,7 @@ void Icon(std::span<const std::uint8_t> bytes) {
     Check(!error.empty());
     return;
   }
-  const auto again = pbo::pe::ReadIconFile(IconFile(*images), error);
+  const auto again = pbo::pe::ReadIconFile(pbo::pe::WriteIconFile(*images), error);
   Check(again.has_value() && again->size() == images->size());
   for (std::size_t i = 0; i < images->size(); ++i) {
     const auto& a = (*images)[i];

@@ -152,6 +152,27 @@ std::optional<std::vector<IconImage>> ReadIconFile(std::span<const std::uint8_t>
   return images;
 }
 
+std::vector<std::uint8_t> WriteIconFile(const std::vector<IconImage>& images) {
+  std::vector<std::uint8_t> out;
+  PutU16(out, 0);
+  PutU16(out, 1);
+  PutU16(out, static_cast<std::uint16_t>(images.size()));
+  std::size_t offset = 6 + 16 * images.size();
+  for (const IconImage& image : images) {
+    PutU8(out, image.width);
+    PutU8(out, image.height);
+    PutU8(out, image.colorCount);
+    PutU8(out, 0);
+    PutU16(out, image.planes);
+    PutU16(out, image.bitCount);
+    PutU32(out, static_cast<std::uint32_t>(image.data.size()));
+    PutU32(out, static_cast<std::uint32_t>(offset));
+    offset += image.data.size();
+  }
+  for (const IconImage& image : images) PutBytes(out, image.data);
+  return out;
+}
+
 bool ReplaceIconGroup(ResourceTable& table, const ResourceId& group, std::uint16_t language,
                       const std::vector<IconImage>& images) {
   if (images.empty() || images.size() > kMostIconImages) {

@@ -30,6 +30,10 @@ struct IconImage {
 std::optional<std::vector<IconImage>> ReadIconFile(std::span<const std::uint8_t> file,
                                                    std::string& error);
 
+// The .ico file of `images`: the directory, then the pictures in order. ReadIconFile reads
+// it back equal.
+std::vector<std::uint8_t> WriteIconFile(const std::vector<IconImage>& images);
+
 // Makes `images` the icon group (type 14) `group` in `language`, replacing every language of
 // it: the group's old images that no other group lists are removed, and the new images take
 // the lowest ids (from 1) no icon image left in the table uses. Deterministic. False, with

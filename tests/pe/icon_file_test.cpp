@@ -39,30 +39,6 @@ Bytes PngPicture(std::uint8_t fill) {
   return out;
 }
 
-// An icon file of `images`: the directory, then the pictures in order.
-Bytes BuildIco(const std::vector<IconImage>& images) {
-  Bytes out;
-  PutU16(out, 0);
-  PutU16(out, 1);
-  PutU16(out, static_cast<std::uint16_t>(images.size()));
-  std::size_t offset = 6 + 16 * images.size();
-  for (const IconImage& image : images) {
-    PutU8(out, image.width);
-    PutU8(out, image.height);
-    PutU8(out, image.colorCount);
-    PutU8(out, 0);
-    PutU16(out, image.planes);
-    PutU16(out, image.bitCount);
-    PutU32(out, static_cast<std::uint32_t>(image.data.size()));
-    PutU32(out, static_cast<std::uint32_t>(offset));
-    offset += image.data.size();
-  }
-  for (const IconImage& image : images) {
-    PutBytes(out, image.data);
-  }
-  return out;
-}
-
 std::vector<IconImage> ThreePictures() {
   return {
       {16, 16, 16, 1, 4, DibPicture(16, 4, 0xA1)},
@@ -124,7 +100,7 @@ TEST(IconFile, ReadsTheRunnersIcon) {
 }
 
 TEST(IconFile, ReadsEveryPictureOfAFile) {
-  ExpectSameImages(ReadOrFail(BuildIco(ThreePictures())), ThreePictures());
+  ExpectSameImages(ReadOrFail(WriteIconFile(ThreePictures())), ThreePictures());
 }
 
 TEST(IconFile, TakesMissingDepthsFromThePictures) {
@@ -133,12 +109,12 @@ TEST(IconFile, TakesMissingDepthsFromThePictures) {
     image.planes = 0;
     image.bitCount = 0;
   }
-  const auto read = ReadOrFail(BuildIco(images));
+  const auto read = ReadOrFail(WriteIconFile(images));
   ExpectSameImages(read, ThreePictures());
 }
 
 TEST(IconFile, RefusesEveryTruncation) {
-  const Bytes file = BuildIco(ThreePictures());
+  const Bytes file = WriteIconFile(ThreePictures());
   for (std::size_t size = 0; size < file.size(); ++size) {
     std::string error;
     EXPECT_FALSE(ReadIconFile(std::span(file).first(size), error).has_value()) << size;
@@ -147,7 +123,7 @@ TEST(IconFile, RefusesEveryTruncation) {
 
 TEST(IconFile, RefusesMalformedFiles) {
   const auto with = [](std::size_t offset, std::uint32_t value, std::size_t width) {
-    Bytes file = BuildIco(ThreePictures());
+    Bytes file = WriteIconFile(ThreePictures());
     for (std::size_t i = 0; i < width; ++i) {
       file[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
@@ -167,7 +143,7 @@ TEST(IconFile, RefusesMalformedFiles) {
       {"a cursor file", with(2, 2, 2)},
       {"no pictures", with(4, 0, 2)},
       {"more pictures than the directory holds", with(4, 40, 2)},
-      {"too many pictures", BuildIco(many)},
+      {"too many pictures", WriteIconFile(many)},
       {"picture inside the directory", with(kOffset, 6, 4)},
       // The second entry made to start like a bitmap header (a width of 40, then zeros)
       // and pointing at itself.
@@ -181,7 +157,7 @@ TEST(IconFile, RefusesMalformedFiles) {
       {"picture past the end", with(kOffset, 0xFFFFFF00, 4)},
       {"picture running past the end", with(kSize, 0x10000, 4)},
       {"empty picture", with(kSize, 0, 4)},
-      {"neither bitmap nor PNG", BuildIco(neither)},
+      {"neither bitmap nor PNG", WriteIconFile(neither)},
   };
   for (const auto& [name, file] : cases) {
     std::string error;
@@ -351,7 +327,7 @@ TEST(IconGroup, MatchesTheResourceCompilerForTheRunnersIcon) {
 }
 
 TEST(IconGroup, MatchesTheResourceCompilerForSeveralPictures) {
-  ExpectLikeTheResourceCompiler(BuildIco(ThreePictures()));
+  ExpectLikeTheResourceCompiler(WriteIconFile(ThreePictures()));
 }
 
 }  // namespace
