@@ -84,10 +84,13 @@ std::vector<std::uint16_t> GroupImageIds(std::span<const std::uint8_t> group) {
   return ids;
 }
 
-std::vector<std::uint8_t> GroupResource(const std::vector<IconImage>& images,
-                                        const std::vector<std::uint16_t>& ids) {
+// The directory and, per picture, the entry fields the file and the group share (up to
+// the picture's size); `tail` appends what follows them: the file offset or the resource id.
+template <typename Tail>
+std::vector<std::uint8_t> Directory(const std::vector<IconImage>& images, std::size_t entrySize,
+                                    Tail tail) {
   std::vector<std::uint8_t> out;
-  out.reserve(kDirectorySize + images.size() * kGroupEntrySize);
+  out.reserve(kDirectorySize + images.size() * entrySize);
   PutU16(out, 0);
   PutU16(out, kIconType);
   PutU16(out, static_cast<std::uint16_t>(images.size()));
@@ -100,9 +103,15 @@ std::vector<std::uint8_t> GroupResource(const std::vector<IconImage>& images,
     PutU16(out, image.planes);
     PutU16(out, image.bitCount);
     PutU32(out, static_cast<std::uint32_t>(image.data.size()));
-    PutU16(out, ids[i]);
+    tail(out, i);
   }
   return out;
+}
+
+std::vector<std::uint8_t> GroupResource(const std::vector<IconImage>& images,
+                                        const std::vector<std::uint16_t>& ids) {
+  return Directory(images, kGroupEntrySize,
+                   [&](std::vector<std::uint8_t>& out, std::size_t i) { PutU16(out, ids[i]); });
 }
 
 }  // namespace
@@ -153,22 +162,12 @@ std::optional<std::vector<IconImage>> ReadIconFile(std::span<const std::uint8_t>
 }
 
 std::vector<std::uint8_t> WriteIconFile(const std::vector<IconImage>& images) {
-  std::vector<std::uint8_t> out;
-  PutU16(out, 0);
-  PutU16(out, 1);
-  PutU16(out, static_cast<std::uint16_t>(images.size()));
-  std::size_t offset = 6 + 16 * images.size();
-  for (const IconImage& image : images) {
-    PutU8(out, image.width);
-    PutU8(out, image.height);
-    PutU8(out, image.colorCount);
-    PutU8(out, 0);
-    PutU16(out, image.planes);
-    PutU16(out, image.bitCount);
-    PutU32(out, static_cast<std::uint32_t>(image.data.size()));
-    PutU32(out, static_cast<std::uint32_t>(offset));
-    offset += image.data.size();
-  }
+  std::size_t offset = kDirectorySize + kFileEntrySize * images.size();
+  std::vector<std::uint8_t> out =
+      Directory(images, kFileEntrySize, [&](std::vector<std::uint8_t>& entry, std::size_t i) {
+        PutU32(entry, static_cast<std::uint32_t>(offset));
+        offset += images[i].data.size();
+      });
   for (const IconImage& image : images) PutBytes(out, image.data);
   return out;
 }
