@@ -6,10 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "le_bytes.hpp"
 
 namespace pbo::pe {
 
@@ -23,20 +24,16 @@ class ByteReader {
   std::size_t remaining() const noexcept { return ok_ ? bytes_.size() - offset_ : 0; }
 
   std::uint8_t U8() noexcept {
-    std::uint8_t v = 0;
-    Copy(&v, 1);
-    return v;
+    const auto field = Bytes(1);
+    return field.empty() ? 0 : field[0];
   }
   std::uint16_t U16() noexcept {
-    std::uint8_t b[2] = {};
-    Copy(b, 2);
-    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+    const auto field = Bytes(2);
+    return field.empty() ? 0 : Le16(field, 0);
   }
   std::uint32_t U32() noexcept {
-    std::uint8_t b[4] = {};
-    Copy(b, 4);
-    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    const auto field = Bytes(4);
+    return field.empty() ? 0 : Le32(field, 0);
   }
   std::int16_t I16() noexcept { return static_cast<std::int16_t>(U16()); }
   std::int32_t I32() noexcept { return static_cast<std::int32_t>(U32()); }
@@ -67,13 +64,6 @@ class ByteReader {
   }
 
  private:
-  void Copy(std::uint8_t* out, std::size_t count) noexcept {
-    const auto bytes = Bytes(count);
-    if (!bytes.empty()) {
-      std::memcpy(out, bytes.data(), count);
-    }
-  }
-
   std::span<const std::uint8_t> bytes_;
   std::size_t offset_;
   bool ok_;
