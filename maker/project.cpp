@@ -2,6 +2,8 @@
 
 #include <toml++/toml.h>
 
+#include "text_1252.hpp"
+
 namespace pbo::maker {
 namespace {
 
@@ -67,27 +69,6 @@ std::string Quoted(std::string_view text) {
   return out + '"';
 }
 
-// One UTF-8 character at `at` (advanced past it), or nothing when the bytes are not UTF-8.
-std::optional<char32_t> NextCharacter(std::string_view text, std::size_t& at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  const std::size_t length = lead < 0x80             ? 1
-                             : (lead & 0xE0) == 0xC0 ? 2
-                             : (lead & 0xF0) == 0xE0 ? 3
-                             : (lead & 0xF8) == 0xF0 ? 4
-                                                     : 0;
-  if (length == 0 || text.size() - at < length) return std::nullopt;
-  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (byte(at + i) & 0x3F);
-  }
-  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  at += length;
-  return c;
-}
-
 std::string Escaped(char32_t c) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out = c > 0xFFFF ? "\\U" : "\\u";
@@ -129,7 +110,7 @@ std::optional<std::string> AsciiForm(std::string_view text, std::string& fault) 
       while (i < text.size() && !startsWith(close) && (multiLine || text[i] != '\n')) {
         const char d = text[i];
         if (static_cast<unsigned char>(d) >= 0x80) {
-          const std::optional<char32_t> wide = NextCharacter(text, i);
+          const std::optional<char32_t> wide = NextUtf8(text, i);
           if (!wide) return refuse("not UTF-8 text");
           out += Escaped(*wide);
           continue;
