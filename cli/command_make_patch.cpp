@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "bounded_file.hpp"
 #include "commands.hpp"
 #include "console.hpp"
 #include "maker/payload_loader.hpp"
@@ -18,23 +19,6 @@
 
 namespace pbo::tool {
 namespace {
-
-// The bytes of a file of at most `most` bytes, or an error line.
-bool ReadBounded(FileSystem& fs, const std::string& path, std::size_t most,
-                 std::vector<std::uint8_t>& content) {
-  std::unique_ptr<FileView> view;
-  const IoResult read = fs.ViewFile(path, view);
-  if (!read) {
-    PrintError(path, read.reason);
-    return false;
-  }
-  if (view->size() > most) {
-    PrintError(path, "larger than " + std::to_string(most >> 20) + " MB");
-    return false;
-  }
-  content.assign(view->data(), view->data() + view->size());
-  return true;
-}
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of("\\/");
@@ -54,8 +38,11 @@ int RunMakePatch(const MakePatchOptions& options) {
     PrintError(options.project, "no such file");
     return kExitFailure;
   }
-  std::vector<std::uint8_t> text;
-  if (!ReadBounded(*fs, options.project, maker::kMostProjectBytes, text)) return kExitFailure;
+  std::unique_ptr<FileView> text;
+  if (!ViewBoundedFile(*fs, options.project, maker::kMostProjectBytes,
+                       "larger than 1 MB; not a project file", text)) {
+    return kExitFailure;
+  }
 
   std::vector<maker::ProjectProblem> problems;
   const auto report = [&] {
@@ -65,7 +52,7 @@ int RunMakePatch(const MakePatchOptions& options) {
     return kExitFailure;
   };
   const std::optional<maker::PatchProject> project = maker::ParseProject(
-      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), problems);
+      std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), problems);
   if (!project) return report();
   maker::LoadOptions load;
 #ifdef _WIN32
@@ -89,11 +76,16 @@ int RunMakePatch(const MakePatchOptions& options) {
     PrintError(templatePath, "no such file (the runner template)");
     return kExitFailure;
   }
-  std::vector<std::uint8_t> runnerTemplate;
-  if (!ReadBounded(*fs, templatePath, pe::kMostImageBytes, runnerTemplate)) return kExitFailure;
+  std::unique_ptr<FileView> runnerTemplate;
+  if (!ViewBoundedFile(*fs, templatePath, pe::kMostImageBytes,
+                       "larger than 1 GiB; not a runner template", runnerTemplate)) {
+    return kExitFailure;
+  }
 
   std::string error;
-  const std::vector<std::uint8_t> runner = maker::BuildRunner(runnerTemplate, *payload, error);
+  const std::vector<std::uint8_t> runner = maker::BuildRunner(
+      std::span<const std::uint8_t>(runnerTemplate->data(), runnerTemplate->size()), *payload,
+      error);
   if (runner.empty()) {
     PrintError(templatePath, error);
     return kExitFailure;
