@@ -1,8 +1,6 @@
 #include "replace_file.hpp"
 
-#include <random>
-
-#include "ops/archive_side_files.hpp"
+#include "ops/temporary_names.hpp"
 
 namespace pbo::maker {
 namespace {
@@ -10,31 +8,22 @@ namespace {
 // Paths this long are refused by the system anyway; the name only has to be free.
 constexpr std::size_t kMostPath = 4096;
 
-// A free name beside `path`: taken as a new file (never an existing one) by `take`.
-template <typename Take>
-IoResult TakeFreeName(const std::string& path, std::mt19937& tokens, std::string& taken,
-                      Take take) {
-  IoResult result = IoResult::Failed("no free temporary name");
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    taken = TemporaryPathOf(path, static_cast<std::uint32_t>(tokens()), kMostPath);
-    if (taken.empty()) return IoResult::Failed("the name is too long for a temporary file");
-    result = take(taken);
-    if (result) return result;
-  }
-  return result;
+// A rename replaces a file of the new name on POSIX systems: a name in use is refused
+// here first, so the names' search passes over it.
+IoResult RenameToFreeName(FileSystem& fs, const std::string& from, const std::string& to) {
+  if (fs.FileExists(to) || fs.FolderExists(to) || fs.IsLink(to)) return IoResult::Failed("in use");
+  return fs.RenameFile(from, to);
 }
 
 }  // namespace
 
 IoResult WriteReplacing(FileSystem& fs, const std::string& path,
                         std::span<const std::uint8_t> content) {
-  std::mt19937 tokens(std::random_device{}());
+  TemporaryNames names(fs, path, kMostPath);
   std::string temporary;
   std::unique_ptr<OutputFile> out;
-  IoResult result = TakeFreeName(path, tokens, temporary, [&](const std::string& name) {
-    if (fs.FileExists(name)) return IoResult::Failed("in use");
-    return fs.CreateNewOutputFile(name, out);
-  });
+  IoResult result = names.Take(
+      [&](const std::string& name) { return fs.CreateNewOutputFile(name, out); }, temporary);
   if (!result) return result;
   result = out->Append(content.data(), content.size());
   if (result) result = out->Close();
@@ -49,10 +38,8 @@ IoResult WriteReplacing(FileSystem& fs, const std::string& path,
     return result;
   }
   std::string aside;
-  result = TakeFreeName(path, tokens, aside, [&](const std::string& name) {
-    if (fs.FileExists(name)) return IoResult::Failed("in use");
-    return fs.RenameFile(path, name);
-  });
+  result =
+      names.Take([&](const std::string& name) { return RenameToFreeName(fs, path, name); }, aside);
   if (!result) {
     (void)fs.RemoveFile(temporary);
     return result;

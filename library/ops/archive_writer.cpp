@@ -1,7 +1,6 @@
 #include "archive_writer.hpp"
 
 #include <algorithm>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -14,25 +13,8 @@ namespace pbo {
 
 namespace {
 
-// How many temporary names are tried before giving up: each is taken only when free, so
-// more than one is needed only when files of those names are already there.
-constexpr int kTemporaryNameAttempts = 100;
 // The archive is read back for its digest in pieces of this size.
 constexpr std::size_t kReadBackChunk = std::size_t{1} << 20;
-
-std::uint32_t RandomToken() {
-  try {
-    std::random_device device;
-    return device();
-  } catch (...) {
-    // No random source: the names are still taken only when free, one after the other.
-    return 0;
-  }
-}
-
-bool NameTaken(FileSystem& fs, const std::string& path) {
-  return fs.FileExists(path) || fs.FolderExists(path) || fs.IsLink(path);
-}
 
 }  // namespace
 
@@ -42,7 +24,7 @@ ArchiveWriter::ArchiveWriter(FileSystem& fs, std::string path, std::size_t maxPa
       path_(std::move(path)),
       backupPath_(BackupPathOf(path_)),
       maxPathLength_(maxPathLength),
-      tokens_(std::move(tokens)) {}
+      names_(fs, path_, maxPathLength, std::move(tokens)) {}
 
 ArchiveWriter::~ArchiveWriter() {
   if (!finished_) RollBack();
@@ -51,29 +33,6 @@ ArchiveWriter::~ArchiveWriter() {
 Status ArchiveWriter::Fail(Status status) {
   RollBack();
   return status;
-}
-
-std::uint32_t ArchiveWriter::NextToken() {
-  if (tokens_) return tokens_();
-  // One draw from the system, then its successors: a name that is taken is passed over.
-  const std::uint32_t token = RandomToken();
-  tokens_ = [next = token]() mutable { return ++next; };
-  return token;
-}
-
-IoResult ArchiveWriter::TakeTemporaryName(FunctionRef<IoResult(const std::string& name)> take,
-                                          std::string& taken) {
-  IoResult last = IoResult::Failed("no free temporary name");
-  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    std::string candidate = TemporaryPathOf(path_, NextToken(), maxPathLength_);
-    last = take(candidate);
-    if (last) {
-      taken = std::move(candidate);
-      return last;
-    }
-    if (!NameTaken(fs_, candidate)) return last;
-  }
-  return last;
 }
 
 Status ArchiveWriter::Open() {
@@ -89,9 +48,9 @@ Status ArchiveWriter::Open() {
                        path_, locked.reason));
   }
   // Created only as a new file, so it is never anybody else's.
-  const IoResult created = TakeTemporaryName(
-      [&](const std::string& name) { return fs_.CreateNewOutputFile(name, file_); },
-      temporaryPath_);
+  const IoResult created =
+      names_.Take([&](const std::string& name) { return fs_.CreateNewOutputFile(name, file_); },
+                  temporaryPath_);
   if (created) return Status::Ok();
   return Fail(Status::Failed(StatusCode::kCannotCreateArchive, path_, created.reason));
 }
@@ -147,9 +106,9 @@ Status ArchiveWriter::Commit() {
   if (fs_.FileExists(path_)) {
     if (fs_.FileExists(backupPath_)) {
       // The rename never replaces a file: a name taken meanwhile makes it fail.
-      const IoResult moved = TakeTemporaryName(
-          [&](const std::string& name) { return fs_.RenameFile(backupPath_, name); },
-          olderBackupPath_);
+      const IoResult moved =
+          names_.Take([&](const std::string& name) { return fs_.RenameFile(backupPath_, name); },
+                      olderBackupPath_);
       if (!moved) {
         return Fail(Status::Failed(StatusCode::kCannotMoveBackup, backupPath_, moved.reason));
       }

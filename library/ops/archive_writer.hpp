@@ -14,14 +14,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
-#include "core/function_ref.hpp"
 #include "paths.hpp"
 #include "platform/platform.hpp"
 #include "status.hpp"
+#include "temporary_names.hpp"
 
 namespace pbo {
 
@@ -31,7 +30,7 @@ inline constexpr std::uint64_t kMaxArchiveBytes = 0x7FFFFFFF;
 class ArchiveWriter {
  public:
   // Where the temporary names' tokens come from; by default the system's random source.
-  using TokenSource = std::function<std::uint32_t()>;
+  using TokenSource = TemporaryNames::TokenSource;
 
   ArchiveWriter(FileSystem& fs, std::string path, std::size_t maxPathLength = kMaxPathLength,
                 TokenSource tokens = {});
@@ -59,19 +58,13 @@ class ArchiveWriter {
 
  private:
   Status Fail(Status status);
-  // Calls `take` with free temporary names until it succeeds, setting `taken` to that name.
-  // A name already in use (a leftover of a killed run, or anybody's file) is passed over
-  // and left alone; any other failure is the folder's and ends the attempts.
-  IoResult TakeTemporaryName(FunctionRef<IoResult(const std::string& name)> take,
-                             std::string& taken);
-  std::uint32_t NextToken();
   void RollBack() noexcept;
 
   FileSystem& fs_;
   std::string path_;
   std::string backupPath_;
   std::size_t maxPathLength_;
-  TokenSource tokens_;
+  TemporaryNames names_;  // the new archive's, and the older backup's while it waits
   std::unique_ptr<FileLock> lock_;
   std::string temporaryPath_;    // the new archive; set once this writer created it
   std::string olderBackupPath_;  // where an older backup waits; empty when there is none
