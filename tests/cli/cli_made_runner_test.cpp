@@ -11,6 +11,7 @@
 #include "maker/runner_payload.hpp"
 #include "patch_project_fixture.hpp"
 #include "pe/image.hpp"
+#include "synthetic_image.hpp"
 #include "tool_test_support.hpp"
 
 namespace pbo::tooltest {
@@ -37,13 +38,6 @@ bool HaveTemplate(const Template& t) {
                   << " preset first";
   }
   return false;
-}
-
-std::uint32_t Le32(const Bytes& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes.at(at)) |
-         static_cast<std::uint32_t>(bytes.at(at + 1)) << 8 |
-         static_cast<std::uint32_t>(bytes.at(at + 2)) << 16 |
-         static_cast<std::uint32_t>(bytes.at(at + 3)) << 24;
 }
 
 std::string Text(const Bytes& bytes) {
@@ -76,8 +70,8 @@ TEST_F(ToolMadeRunnerTest, CarriesEveryPayloadValueAndIsTheSameEveryTime) {
     const std::optional<pe::Image> image = pe::Image::Read(first, error);
     ASSERT_TRUE(image.has_value()) << error;  // refuses data after the last section
     EXPECT_EQ(image->is64(), std::string(t.build) == "win64");
-    const std::size_t checksumAt = Le32(first, 0x3C) + 24 + 64;
-    const std::uint32_t stored = Le32(first, checksumAt);
+    const std::size_t checksumAt = testdata::GetLe32(first, 0x3C) + 24 + 64;
+    const std::uint32_t stored = testdata::GetLe32(first, checksumAt);
     EXPECT_EQ(stored, pe::ImageChecksum(first, checksumAt));
     EXPECT_NE(stored, 0u);
 
