@@ -5,7 +5,8 @@
 // Every figure is MB/s of content (1 MB = 10^6 bytes) for the best of repeated runs, so
 // a busy machine slows the figures less; the fast codec and deflate run in turns so a
 // change of load affects both alike. The fast encoder's block is checked against the
-// reference's and decoded back before anything is timed.
+// reference's and decoded back before anything is timed. The parallel row compresses one
+// entry on every core (wall clock) and its block is checked against the fast encoder's.
 
 #include <zlib.h>
 
@@ -15,11 +16,13 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "build_note.hpp"
 #include "core/decoder.hpp"
 #include "core/encoder.hpp"
+#include "core/parallel_encoder.hpp"
 #include "heap_meter.hpp"
 #include "reference_encoder.hpp"
 #include "test_data.hpp"
@@ -104,7 +107,7 @@ void PrintRow(const char* codec, double compressMBs, double decompressMBs, std::
               static_cast<double>(packed) / static_cast<double>(size), note);
 }
 
-void BenchDataSet(const DataSet& data, double budget) {
+void BenchDataSet(const DataSet& data, double budget, unsigned workers) {
   const Bytes& content = data.content;
   const std::size_t size = content.size();
   std::printf("%s, %zu bytes\n", data.name, size);
@@ -119,6 +122,15 @@ void BenchDataSet(const DataSet& data, double budget) {
                       : !roundTrip            ? "DOES NOT DECODE BACK"
                                               : "same block as reference, decodes back";
 
+  const pbo::ParallelEncoding parallel{workers, 0};
+  const Bytes parallelBlock =
+      pbo::CompressEntryParallel(content.data(), size, parallel, NoProgress);
+  const bool parallelSplits = pbo::ParallelChunkSize(size, parallel) != 0;
+  char parallelNote[96];
+  std::snprintf(parallelNote, sizeof parallelNote, "%s%s",
+                parallelBlock == block ? "same block as the fast encoder" : "BLOCK DIFFERS",
+                parallelSplits ? "" : " (not split: one thread)");
+
   const Bytes deflated = Deflate(content);
   const std::vector<double> best = BestSecondsInTurns(
       4 * budget,
@@ -131,10 +143,21 @@ void BenchDataSet(const DataSet& data, double budget) {
          pbo::DecompressEntry(block.data(), block.size(), static_cast<std::int32_t>(size), decoded,
                               NoProgress);
        },
-       [&] { Deflate(content); }, [&] { Inflate(deflated, size); }});
-  const double encode = best[0], decode = best[1], deflate = best[2], inflate = best[3];
+       [&] { Deflate(content); }, [&] { Inflate(deflated, size); },
+       [&] {
+         if (pbo::CompressEntryParallel(content.data(), size, parallel, NoProgress).size() !=
+             block.size()) {
+           std::abort();
+         }
+       }});
+  const double encode = best[0], decode = best[1], deflate = best[2], inflate = best[3],
+               encodeParallel = best[4];
   PrintRow("fast encoder / decoder", MegabytesPerSecond(size, encode),
            MegabytesPerSecond(size, decode), block.size(), size, check);
+  char parallelName[32];
+  std::snprintf(parallelName, sizeof parallelName, "parallel, %u workers", workers);
+  PrintRow(parallelName, MegabytesPerSecond(size, encodeParallel), 0, parallelBlock.size(), size,
+           parallelNote);
 
   // The exhaustive search is slow; it is timed on its own.
   const double reference = BestSeconds(budget, [&] {
@@ -147,8 +170,9 @@ void BenchDataSet(const DataSet& data, double budget) {
            deflated.size(), size,
            Inflate(deflated, size) == content ? "" : "ZLIB ROUND TRIP FAILED");
 
-  std::printf("  fast encoder: %.1fx zlib -6, %.1fx exhaustive reference\n\n", deflate / encode,
-              reference / encode);
+  std::printf(
+      "  fast encoder: %.1fx zlib -6, %.1fx exhaustive reference; parallel: %.1fx zlib -6\n\n",
+      deflate / encode, reference / encode, deflate / encodeParallel);
 }
 
 // The encoder's memory besides the block it returns, for one kind of content at growing
@@ -172,6 +196,8 @@ void PrintEncoderMemory(const char* name, Bytes (*make)(std::size_t, std::uint64
 
 int main(int argc, char** argv) {
   const double budget = argc > 1 ? std::atof(argv[1]) : 0.5;
+  // The parallel row uses every core (wall-clock figures, like the others).
+  const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
   const std::uint64_t seed = pbo::testdata::TestSeed();
   bench::PrintBuildNote();
   std::printf("codec_bench: seed %llu, best of repeated runs within %.2f s each\n",
@@ -187,7 +213,7 @@ int main(int argc, char** argv) {
       {"one repeated byte", pbo::testdata::Run(kMegabyte, 0)},
       {"random letters ab", pbo::testdata::RandomFromAlphabet(300 * 1024, "ab", seed + 3)},
   };
-  for (const DataSet& data : sets) BenchDataSet(data, budget);
+  for (const DataSet& data : sets) BenchDataSet(data, budget, workers);
 
   std::printf("encoder memory besides the block, KB, at content sizes of\n");
   std::printf("  %-26s %8s %8s %8s %8s\n", "", "4 KB", "64 KB", "1 MB", "16 MB");

@@ -1,5 +1,7 @@
 #include "encoder.hpp"
 
+#include "range_parse.hpp"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -574,6 +576,31 @@ Match MatchFinder::FindMatch(std::size_t p, int n) noexcept {
 
 namespace {
 
+// The item at p (< size): a match written as its two block bytes, else the literal byte.
+// Returns the content length the item stands for; `literal` tells which it is. Every
+// parse of the content, whole or in pieces, decides its items here.
+template <typename Finder>
+[[gnu::always_inline]] inline std::size_t ItemAt(Finder& finder, const std::uint8_t* content,
+                                                 std::size_t size, std::size_t p,
+                                                 std::uint8_t*& out, bool& literal) noexcept {
+  const std::size_t remaining = size - p;
+  if (remaining >= static_cast<std::size_t>(kMinMatch)) {
+    const int n = static_cast<int>(std::min<std::size_t>(kMaxMatch, remaining));
+    const Match match = finder.Find(p, n);
+    if (match.length != 0) {
+      const auto distance = static_cast<std::uint32_t>(static_cast<std::int64_t>(p) - match.source);
+      *out++ = static_cast<std::uint8_t>(distance & 0xFF);
+      *out++ = static_cast<std::uint8_t>(((distance >> 8) << 4) |
+                                         static_cast<std::uint32_t>(match.length - kMinMatch));
+      literal = false;
+      return static_cast<std::size_t>(match.length);
+    }
+  }
+  *out++ = content[p];
+  literal = true;
+  return 1;
+}
+
 template <typename Finder>
 std::vector<std::uint8_t> Encode(const std::uint8_t* content, std::size_t size,
                                  FunctionRef<void(std::int32_t)> onGroup) {
@@ -588,22 +615,9 @@ std::vector<std::uint8_t> Encode(const std::uint8_t* content, std::size_t size,
     std::uint8_t* flagByte = out++;
     std::uint8_t flags = 0;
     for (std::size_t item = 0; item < kGroupItems && p < size; ++item) {
-      const std::size_t remaining = size - p;
-      if (remaining >= static_cast<std::size_t>(kMinMatch)) {
-        const int n = static_cast<int>(std::min<std::size_t>(kMaxMatch, remaining));
-        const Match match = finder->Find(p, n);
-        if (match.length != 0) {
-          const auto distance =
-              static_cast<std::uint32_t>(static_cast<std::int64_t>(p) - match.source);
-          *out++ = static_cast<std::uint8_t>(distance & 0xFF);
-          *out++ = static_cast<std::uint8_t>(((distance >> 8) << 4) |
-                                             static_cast<std::uint32_t>(match.length - kMinMatch));
-          p += static_cast<std::size_t>(match.length);
-          continue;
-        }
-      }
-      *out++ = content[p++];
-      flags = static_cast<std::uint8_t>(flags | (1u << item));
+      bool literal = false;
+      p += ItemAt(*finder, content, size, p, out, literal);
+      if (literal) flags = static_cast<std::uint8_t>(flags | (1u << item));
     }
     *flagByte = flags;
     onGroup(static_cast<std::int32_t>(p));
@@ -621,6 +635,81 @@ std::vector<std::uint8_t> CompressEntry(const std::uint8_t* content, std::size_t
   return WithSearcherFor(content, size, [&](auto* kind) {
     return Encode<std::remove_pointer_t<decltype(kind)>>(content, size, onGroup);
   });
+}
+
+struct RangeParser::Impl {
+  std::variant<std::unique_ptr<Searcher<TextLevels, kSmallBucketBits>>,
+               std::unique_ptr<Searcher<TextLevels, kLargeBucketBits>>,
+               std::unique_ptr<Searcher<BinaryLevels, kSmallBucketBits>>,
+               std::unique_ptr<Searcher<BinaryLevels, kLargeBucketBits>>>
+      searcher;
+  const std::uint8_t* content;
+  std::size_t size;
+};
+
+RangeParser::RangeParser(const std::uint8_t* content, std::size_t size)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->content = content;
+  impl_->size = size;
+  WithSearcherFor(content, size, [&](auto* kind) {
+    impl_->searcher = std::make_unique<std::remove_pointer_t<decltype(kind)>>(content, size);
+  });
+}
+
+RangeParser::~RangeParser() = default;
+
+std::size_t RangeParser::Parse(std::size_t begin, std::size_t stop, ItemStream& out,
+                               const std::atomic<bool>* abandon) {
+  const std::uint8_t* content = impl_->content;
+  const std::size_t size = impl_->size;
+  stop = std::min(stop, size);
+  if (begin >= stop) return begin;
+  // Every item starts before `stop` and needs at most as many bytes as it stands for,
+  // so the stretch plus one longest match bounds the bytes, the stretch the items.
+  const std::size_t stretch = stop - begin;
+  const std::size_t usedBytes = out.bytes.size();
+  out.bytes.resize(usedBytes + stretch + kMaxMatch);
+  out.literalBits.resize((out.count + stretch + 7) / 8);
+  std::uint8_t* bytes = out.bytes.data() + usedBytes;
+  std::uint8_t* const bits = out.literalBits.data();
+  std::size_t count = out.count;
+  const std::size_t p = std::visit(
+      [&](auto& searcher) {
+        constexpr std::size_t kAbandonCheckItems = 4096;
+        std::size_t at = begin;
+        while (at < stop) {
+          if (abandon != nullptr && count % kAbandonCheckItems == 0 &&
+              abandon->load(std::memory_order_relaxed)) {
+            break;
+          }
+          bool literal = false;
+          at += ItemAt(*searcher, content, size, at, bytes, literal);
+          const auto bit = static_cast<std::uint8_t>(1u << (count & 7));
+          if (literal) {
+            bits[count >> 3] = static_cast<std::uint8_t>(bits[count >> 3] | bit);
+          } else {
+            bits[count >> 3] = static_cast<std::uint8_t>(bits[count >> 3] & ~bit);
+          }
+          ++count;
+        }
+        return at;
+      },
+      impl_->searcher);
+  out.bytes.resize(static_cast<std::size_t>(bytes - out.bytes.data()));
+  out.literalBits.resize((count + 7) / 8);
+  out.count = count;
+  return p;
+}
+
+RangeParser::Item RangeParser::ParseOne(std::size_t p) {
+  return std::visit(
+      [&](auto& searcher) {
+        Item item{};
+        std::uint8_t* out = item.bytes;
+        item.length = ItemAt(*searcher, impl_->content, impl_->size, p, out, item.literal);
+        return item;
+      },
+      impl_->searcher);
 }
 
 }  // namespace pbo

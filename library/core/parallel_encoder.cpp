@@ -1,0 +1,352 @@
+#include "parallel_encoder.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "bytes.hpp"
+#include "checksum.hpp"
+#include "decoder.hpp"
+#include "encoder.hpp"
+#include "range_parse.hpp"
+
+namespace pbo {
+
+namespace {
+
+// Chunks chosen for a content: about four per worker, so a worker that falls behind
+// (another program on its core) holds up the writer for a quarter of its share at most,
+// but no larger than this, so the writer's progress keeps moving.
+constexpr std::size_t kMaxAutoChunk = std::size_t{1} << 20;
+constexpr std::size_t kChunksPerWorker = 4;
+
+// Workers parse at most this many chunks per worker ahead of the one being written,
+// which bounds the items held in memory.
+constexpr std::size_t kAheadPerWorker = 2;
+
+// One chunk: its stretch of content and the parse begun at its start, which covers every
+// position of the stretch at which that parse starts an item.
+struct Chunk {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  ItemStream items;
+  std::uint32_t sum = 0;  // ByteSum of the stretch
+  bool done = false;      // guarded by Chunks::mutex
+};
+
+// Reads a stream of items in order, keeping the content position of the next one.
+class ItemCursor {
+ public:
+  void Start(const ItemStream& items, std::size_t position) noexcept {
+    items_ = &items;
+    index_ = 0;
+    offset_ = 0;
+    position_ = position;
+  }
+  bool AtEnd() const noexcept { return index_ == items_->count; }
+  std::size_t Left() const noexcept { return items_->count - index_; }
+  std::size_t Position() const noexcept { return position_; }
+  bool Literal() const noexcept {
+    return ((items_->literalBits[index_ >> 3] >> (index_ & 7)) & 1) != 0;
+  }
+  const std::uint8_t* Bytes() const noexcept { return items_->bytes.data() + offset_; }
+
+  // The length of the next item, and moves past it.
+  std::size_t Advance() noexcept {
+    std::size_t length = 1;
+    if (Literal()) {
+      offset_ += 1;
+    } else {
+      length = MatchItemLength(items_->bytes[offset_ + 1]);
+      offset_ += 2;
+    }
+    ++index_;
+    position_ += length;
+    return length;
+  }
+
+  // The literal bits of the next eight items (at least eight must be left), and moves
+  // past them, returning where their bytes start; `bytes` receives how many they take.
+  std::uint8_t AdvanceEight(const std::uint8_t*& start, std::size_t& bytes) noexcept {
+    const std::uint8_t* bits = items_->literalBits.data() + (index_ >> 3);
+    const unsigned shift = index_ & 7;
+    unsigned flags = static_cast<unsigned>(bits[0]) >> shift;
+    if (shift != 0) flags |= static_cast<unsigned>(bits[1]) << (8 - shift);
+    flags &= 0xFF;
+    start = items_->bytes.data() + offset_;
+    std::size_t offset = 0;
+    std::size_t advance = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      const unsigned literal = (flags >> i) & 1;
+      advance += literal != 0 ? 1 : MatchItemLength(start[offset + 1]);
+      offset += 2 - literal;
+    }
+    index_ += 8;
+    offset_ += offset;
+    position_ += advance;
+    bytes = offset;
+    return static_cast<std::uint8_t>(flags);
+  }
+
+ private:
+  const ItemStream* items_ = nullptr;
+  std::size_t index_ = 0;
+  std::size_t offset_ = 0;
+  std::size_t position_ = 0;
+};
+
+// Writes items into flag groups of eight, as CompressEntry does, telling `onGroup` the
+// content consumed after every group.
+class GroupWriter {
+ public:
+  GroupWriter(std::uint8_t* out, FunctionRef<void(std::int32_t)> onGroup) noexcept
+      : out_(out), onGroup_(onGroup) {}
+
+  // Every item left in the cursor's stream. Whole groups are copied eight items at once.
+  void PutRest(ItemCursor& cursor) {
+    while (inGroup_ != 0 && !cursor.AtEnd()) PutOne(cursor);
+    while (cursor.Left() >= 8) {
+      const std::uint8_t* start = nullptr;
+      std::size_t bytes = 0;
+      *out_++ = cursor.AdvanceEight(start, bytes);
+      std::memcpy(out_, start, bytes);
+      out_ += bytes;
+      onGroup_(static_cast<std::int32_t>(cursor.Position()));
+    }
+    while (!cursor.AtEnd()) PutOne(cursor);
+  }
+
+  // Ends the last group, whatever it holds; returns the end of what was written.
+  std::uint8_t* Finish(std::size_t position) {
+    if (inGroup_ != 0) {
+      inGroup_ = 0;
+      onGroup_(static_cast<std::int32_t>(position));
+    }
+    return out_;
+  }
+
+ private:
+  void PutOne(ItemCursor& cursor) {
+    if (inGroup_ == 0) {
+      flags_ = out_++;
+      *flags_ = 0;
+    }
+    const std::uint8_t* bytes = cursor.Bytes();
+    *out_++ = bytes[0];
+    if (cursor.Literal()) {
+      *flags_ = static_cast<std::uint8_t>(*flags_ | (1u << inGroup_));
+    } else {
+      *out_++ = bytes[1];
+    }
+    cursor.Advance();
+    if (++inGroup_ == 8) {
+      inGroup_ = 0;
+      onGroup_(static_cast<std::int32_t>(cursor.Position()));
+    }
+  }
+
+  std::uint8_t* out_;
+  std::uint8_t* flags_ = nullptr;
+  unsigned inGroup_ = 0;
+  FunctionRef<void(std::int32_t)> onGroup_;
+};
+
+// The chunks and the worker threads that parse them. The destructor tells the workers to
+// give up and joins them, however the writer leaves.
+class Chunks {
+ public:
+  Chunks(const std::uint8_t* content, std::size_t size, std::size_t chunkSize, unsigned workers)
+      : content_(content), size_(size), ahead_(kAheadPerWorker * workers) {
+    const std::size_t count = (size + chunkSize - 1) / chunkSize;
+    chunks_ = std::make_unique<Chunk[]>(count);
+    count_ = count;
+    for (std::size_t i = 0; i < count; ++i) {
+      chunks_[i].begin = i * chunkSize;
+      chunks_[i].end = std::min(size, (i + 1) * chunkSize);
+    }
+    threads_.reserve(workers);
+    try {
+      for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+    } catch (...) {
+      Stop();
+      throw;
+    }
+  }
+
+  ~Chunks() { Stop(); }
+  Chunks(const Chunks&) = delete;
+  Chunks& operator=(const Chunks&) = delete;
+
+  std::size_t Count() const noexcept { return count_; }
+  const Chunk& operator[](std::size_t i) const noexcept { return chunks_[i]; }
+
+  // Waits until chunk i is parsed; rethrows what a worker failed with.
+  const Chunk& WaitFor(std::size_t i) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return chunks_[i].done || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+    return chunks_[i];
+  }
+
+  // The writer has moved on to chunk i: the items of the chunks before it are dropped,
+  // and workers may go further ahead.
+  void WritingAt(std::size_t i) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (std::size_t k = writing_; k < i; ++k) {
+        if (chunks_[k].done) chunks_[k].items = ItemStream();
+      }
+      writing_ = std::max(writing_, i);
+    }
+    changed_.notify_all();
+  }
+
+  // Once the block is written: ends the workers (some may still parse chunks the
+  // writer no longer needs) and gives the checksum of the whole content, the sum of the
+  // chunks' sums (each parsed chunk summed by its worker, the others here).
+  std::uint32_t FinishAndSum() {
+    Stop();
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+      const Chunk& chunk = chunks_[i];
+      sum += chunk.done ? chunk.sum : ByteSum(content_ + chunk.begin, chunk.end - chunk.begin);
+    }
+    return sum;
+  }
+
+ private:
+  void Work() noexcept {
+    try {
+      // One parser per worker: the chunks it takes only go forward, as a parser needs.
+      RangeParser parser(content_, size_);
+      while (true) {
+        std::size_t i = 0;
+        {
+          std::unique_lock<std::mutex> lock(mutex_);
+          changed_.wait(lock,
+                        [&] { return stop_ || next_ >= count_ || next_ < writing_ + ahead_; });
+          if (stop_ || next_ >= count_) return;
+          i = next_++;
+        }
+        Chunk& chunk = chunks_[i];
+        chunk.sum = ByteSum(content_ + chunk.begin, chunk.end - chunk.begin);
+        parser.Parse(chunk.begin, chunk.end, chunk.items, &abandoned_);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          chunk.done = true;
+        }
+        changed_.notify_all();
+      }
+    } catch (...) {
+      // Out of memory, most likely; the writer rethrows it.
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!failure_) failure_ = std::current_exception();
+      }
+      changed_.notify_all();
+    }
+  }
+
+  void Stop() noexcept {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    abandoned_.store(true, std::memory_order_relaxed);
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+  const std::uint8_t* content_;
+  std::size_t size_;
+  std::size_t ahead_;
+  std::unique_ptr<Chunk[]> chunks_;
+  std::size_t count_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t next_ = 0;     // the next chunk a worker takes
+  std::size_t writing_ = 0;  // the chunk the writer is in
+  bool stop_ = false;
+  std::exception_ptr failure_;
+  std::atomic<bool> abandoned_{false};  // set with stop_: a parse in progress gives up
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+std::size_t ParallelChunkSize(std::size_t size, const ParallelEncoding& how) noexcept {
+  if (size == 0) return 0;
+  if (how.chunkSize != 0) return how.chunkSize;
+  if (how.workers <= 1) return 0;
+  const std::size_t chunk =
+      std::clamp(size / (kChunksPerWorker * how.workers), kMinParallelChunk, kMaxAutoChunk);
+  return size >= 2 * chunk ? chunk : 0;
+}
+
+std::vector<std::uint8_t> CompressEntryParallel(const std::uint8_t* content, std::size_t size,
+                                                const ParallelEncoding& how,
+                                                FunctionRef<void(std::int32_t)> onGroup) {
+  const std::size_t chunkSize = ParallelChunkSize(size, how);
+  if (chunkSize == 0) return CompressEntry(content, size, onGroup);
+
+  constexpr std::size_t kGroupItems = 8;
+  std::vector<std::uint8_t> block(size + (size + kGroupItems - 1) / kGroupItems + kChecksumSize);
+  Chunks chunks(content, size, chunkSize, std::max(1u, how.workers));
+  GroupWriter writer(block.data(), onGroup);
+  // Where the parses have not met, the writer parses by itself in stretches that double
+  // from kFirstStretch (the parses usually meet within a few dozen bytes), looking for a
+  // meeting after each. Its own items are the whole entry's parse as well. Its parser is
+  // made when first needed.
+  constexpr std::size_t kFirstStretch = 32;
+  constexpr std::size_t kLongestStretch = 64 * 1024;
+  std::optional<RangeParser> own;
+  ItemStream ownItems;
+  std::size_t stretch = kFirstStretch;
+
+  std::size_t current = 0;  // the chunk whose stretch holds the position
+  const Chunk* chunk = &chunks.WaitFor(0);
+  ItemCursor cursor;
+  cursor.Start(chunk->items, chunk->begin);
+  std::size_t position = 0;
+  while (position < size) {
+    if (position >= chunk->end) {
+      // Past the chunk: look for the position among the item starts of the chunk that
+      // holds it.
+      while (position >= chunks[current].end) ++current;
+      chunks.WritingAt(current);
+      chunk = &chunks.WaitFor(current);
+      cursor.Start(chunk->items, chunk->begin);
+    }
+    while (!cursor.AtEnd() && cursor.Position() < position) cursor.Advance();
+    if (!cursor.AtEnd() && cursor.Position() == position) {
+      // The parses meet: the chunk's items from here to its end are the entry's.
+      writer.PutRest(cursor);
+      position = cursor.Position();
+      stretch = kFirstStretch;
+      continue;
+    }
+    if (!own) own.emplace(content, size);
+    ownItems.Clear();
+    const std::size_t reached =
+        own->Parse(position, std::min(chunk->end, position + stretch), ownItems, nullptr);
+    ItemCursor ownCursor;
+    ownCursor.Start(ownItems, position);
+    writer.PutRest(ownCursor);
+    position = reached;
+    stretch = std::min(2 * stretch, kLongestStretch);
+  }
+  std::uint8_t* out = writer.Finish(position);
+  WriteLe32(out, chunks.FinishAndSum());
+  out += kChecksumSize;
+  block.resize(static_cast<std::size_t>(out - block.data()));
+  return block;
+}
+
+}  // namespace pbo
