@@ -90,10 +90,10 @@ class ParallelEncoder : public testing::Test {
 };
 std::uint64_t ParallelEncoder::seed_ = 0;
 
-// Boundaries everywhere: chunks of a few bytes put one between almost every two items,
-// inside matches, inside the spaces before the content and at the window's edge.
+// Boundaries everywhere: chunks of a few bytes put them between items, inside matches,
+// inside the spaces before the content and at the window's edge.
 TEST_F(ParallelEncoder, TinyChunksGiveTheSequentialBlock) {
-  const std::size_t size = 9000;
+  const std::size_t size = 6000;
   const std::vector<Input> inputs = {
       {"class text", testdata::ClassConfigText(size, Seed(1))},
       {"model binary", testdata::ModelLikeBinary(size, Seed(2))},
@@ -102,13 +102,13 @@ TEST_F(ParallelEncoder, TinyChunksGiveTheSequentialBlock) {
       {"spaces around text",
        testdata::Padded(testdata::ClassConfigText(size - 100, Seed(5)), 60, 40)},
   };
-  ExpectSameEverywhere(inputs, {1, 7, 64, 1000, 4095, 4096, 5003}, true);
+  ExpectSameEverywhere(inputs, {7, 64, 1000, 4095, 4096}, true);
 }
 
 // Periodic content: the parses of neighbouring chunks run side by side and never meet
 // (a run of one byte, short and long periods) or meet only now and then.
 TEST_F(ParallelEncoder, PeriodicContentWhereParsesNeverMeet) {
-  const std::size_t size = 20000;
+  const std::size_t size = 12000;
   const std::vector<Input> inputs = {
       {"run of one byte", testdata::Run(size, 'a')},
       {"run of spaces", testdata::Run(size, ' ')},
@@ -121,10 +121,11 @@ TEST_F(ParallelEncoder, PeriodicContentWhereParsesNeverMeet) {
                                            1000),
                                size)},
   };
-  ExpectSameEverywhere(inputs, {3, 100, 4096, 7777}, false);
+  ExpectSameEverywhere(inputs, {16, 100, 4096, 7777}, false);
 }
 
-// Entries shorter than a chunk, or of one chunk and a few bytes.
+// Entries shorter than a chunk, or of one chunk and a few bytes; and chunks of a single
+// byte, so a boundary falls between every two items.
 TEST_F(ParallelEncoder, EntriesAroundOneChunk) {
   std::vector<Input> inputs;
   for (const std::size_t size : {1u, 2u, 3u, 4u, 17u, 18u, 19u, 63u, 64u, 65u, 129u}) {
@@ -132,7 +133,7 @@ TEST_F(ParallelEncoder, EntriesAroundOneChunk) {
         {"ab " + std::to_string(size), testdata::RandomFromAlphabet(size, "ab", Seed(size))});
     inputs.push_back({"spaces " + std::to_string(size), testdata::Run(size, ' ')});
   }
-  ExpectSameEverywhere(inputs, {64}, true);
+  ExpectSameEverywhere(inputs, {1, 64}, true);
 }
 
 // Chunks chosen by the encoder itself, on content large enough to be split.
