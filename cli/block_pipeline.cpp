@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/encoder.hpp"
+#include "core/parallel_encoder.hpp"
 
 namespace pbo::tool {
 
@@ -36,10 +36,12 @@ struct Abandoned {};
 // Reads one job's file and, for a compressed entry, compresses it. A stored entry's file
 // is viewed (mapped when large), since its bytes are the block; a compressed entry's file
 // is read into `scratch`, a buffer each thread keeps from job to job (a fresh one per file
-// costs its pages anew: measured, 2.5 times the system time of a pack in turn). `abandon`
-// is asked whenever progress is published; true ends the job with kInterrupted.
+// costs its pages anew: measured, 2.5 times the system time of a pack in turn). A large
+// file is parsed by `entryWorkers` threads besides this one. `abandon` is asked whenever
+// progress is published; true ends the job with kInterrupted.
 BlockResult ReadBlock(FileSystem& fs, const BlockJob& job, std::vector<std::uint8_t>& scratch,
-                      std::atomic<std::uint64_t>& progress, BlockStopQuery abandon) {
+                      unsigned entryWorkers, std::atomic<std::uint64_t>& progress,
+                      BlockStopQuery abandon) {
   BlockResult result;
   try {
     IoResult read;
@@ -73,7 +75,8 @@ BlockResult ReadBlock(FileSystem& fs, const BlockJob& job, std::vector<std::uint
         published = consumed;
       }
     };
-    result.compressed = CompressEntry(scratch.data(), scratch.size(), onGroup);
+    result.compressed =
+        CompressEntryParallel(scratch.data(), scratch.size(), {entryWorkers, 0}, onGroup);
     progress.fetch_add(job.size - static_cast<std::uint64_t>(published), std::memory_order_relaxed);
   } catch (const Abandoned&) {
     result = BlockResult();
@@ -90,13 +93,16 @@ Status Interrupted() {
   return Status::Failed(StatusCode::kInterrupted, {});
 }
 
-Status RunSequential(FileSystem& fs, const std::vector<BlockJob>& jobs, BlockConsumer consume,
-                     BlockProgress progress, BlockStopQuery stopRequested) {
+// One job after the other on the calling thread; each large one parsed by `threads`
+// threads meanwhile when more than one is allowed.
+Status RunSequential(FileSystem& fs, const std::vector<BlockJob>& jobs, unsigned threads,
+                     BlockConsumer consume, BlockProgress progress, BlockStopQuery stopRequested) {
   std::atomic<std::uint64_t> done{0};
   std::vector<std::uint8_t> scratch;
+  const unsigned entryWorkers = threads > 1 ? threads : 1;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (stopRequested()) return Interrupted();
-    const BlockResult result = ReadBlock(fs, jobs[i], scratch, done, stopRequested);
+    const BlockResult result = ReadBlock(fs, jobs[i], scratch, entryWorkers, done, stopRequested);
     if (!result.status) return result.status;
     Status consumed = consume(i, result.data(), result.size());
     if (!consumed) return consumed;
@@ -172,7 +178,9 @@ class ParallelRun {
       // unmaps it in turn instead of every worker mapping files the writer then unmaps.
       BlockResult result;
       auto abandon = [this] { return abandoned_.load(std::memory_order_relaxed); };
-      if (jobs_[index].compress) result = ReadBlock(fs_, jobs_[index], scratch, progress_, abandon);
+      if (jobs_[index].compress) {
+        result = ReadBlock(fs_, jobs_[index], scratch, EntryWorkers(index), progress_, abandon);
+      }
       {
         std::lock_guard<std::mutex> lock(mutex_);
         results_[index] = std::move(result);
@@ -180,6 +188,14 @@ class ParallelRun {
       }
       changed_.notify_all();
     }
+  }
+
+  // Files are spread over the threads; once fewer files are left to take than there are
+  // threads, each of the last ones is parsed by every thread as well, so a large file at
+  // the end does not keep one core busy while the others idle. (The threads then
+  // outnumber the cores for a while; a chunk of a large file is the unit they share.)
+  unsigned EntryWorkers(std::size_t index) const noexcept {
+    return jobs_.size() - index <= threads_ ? threads_ : 1;
   }
 
   Status Collect(BlockConsumer consume, BlockProgress progress, BlockStopQuery stopRequested) {
@@ -200,7 +216,7 @@ class ParallelRun {
       }
       changed_.notify_all();
       if (!jobs_[i].compress) {
-        result = ReadBlock(fs_, jobs_[i], scratch_, progress_, stopRequested);
+        result = ReadBlock(fs_, jobs_[i], scratch_, 1, progress_, stopRequested);
       }
       if (!result.status) return result.status;
       Status consumed = consume(i, result.data(), result.size());
@@ -234,7 +250,7 @@ Status ParallelCompressor::Run(FileSystem& fs, const std::vector<BlockJob>& jobs
   const bool anyCompressed =
       std::any_of(jobs.begin(), jobs.end(), [](const BlockJob& job) { return job.compress; });
   if (threads_ <= 1 || jobs.size() <= 1 || !anyCompressed) {
-    return RunSequential(fs, jobs, consume, progress, stopRequested);
+    return RunSequential(fs, jobs, threads_, consume, progress, stopRequested);
   }
   return ParallelRun(fs, jobs, threads_, maxInFlight_).Run(consume, progress, stopRequested);
 }

@@ -3,6 +3,8 @@
 // strictly in archive order, each exactly what CompressEntry gives for that file alone, so
 // the archive is byte for byte the single-threaded one. At most `maxInFlight` files are
 // read or compressed ahead of the one being written, which bounds the memory in use.
+// Files are spread over the threads; the last few (or a single one) are each compressed
+// in pieces by all of them (CompressEntryParallel, the same block again).
 
 #include <cstddef>
 

@@ -22,7 +22,7 @@ void AddQuiet(CLI::App& command, bool& quiet) {
 }
 
 void AddJobs(CLI::App& command, unsigned& jobs) {
-  command.add_option("-j,--jobs", jobs, "Files compressed at once (default: one per processor)")
+  command.add_option("-j,--jobs", jobs, "Threads that compress (default: one per processor)")
       ->check(CLI::Range(1u, 256u));
 }
 

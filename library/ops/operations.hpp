@@ -97,6 +97,10 @@ struct PackOptions {
   std::function<Status(const std::string& temporaryArchive)> checkBeforeCommit;
   // Compresses the blocks; null: each on the calling thread, in turn.
   BlockCompressor* compressor = nullptr;
+  // Without a compressor: threads that parse one large entry in pieces while the calling
+  // thread writes its block (the same block, the same progress); 1: the calling thread
+  // alone.
+  unsigned entryWorkers = 1;
   std::size_t maxPathLength = kMaxPathLength;
 };
 

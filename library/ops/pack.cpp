@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "archive_writer.hpp"
-#include "core/encoder.hpp"
+#include "core/parallel_encoder.hpp"
 #include "guard.hpp"
 #include "operations.hpp"
 #include "pack_plan.hpp"
@@ -49,10 +49,12 @@ Status WriteBlock(ArchiveWriter& writer, const PboEntry& entry, const std::uint8
   return status;
 }
 
-// Every block in turn on the calling thread. Progress comes after every entry and, while
-// an entry is compressed, whenever the bytes done reach a multiple of 1000.
+// Every block in turn, written by the calling thread (a large entry parsed by
+// `entryWorkers` threads meanwhile). Progress comes after every entry and, while an entry
+// is compressed, whenever the bytes done reach a multiple of 1000; both the progress and
+// the stop checks come from the calling thread.
 Status WriteBlocksInTurn(FileSystem& fs, const PackPlan& plan, ArchiveWriter& writer,
-                         OperationObserver& observer) {
+                         unsigned entryWorkers, OperationObserver& observer) {
   std::int64_t done = 0;
   std::vector<std::uint8_t> content;
   StopCheck stop(observer);
@@ -70,7 +72,7 @@ Status WriteBlocksInTurn(FileSystem& fs, const PackPlan& plan, ArchiveWriter& wr
         if (done > 0 && done % 1000 == 0) observer.OnProgress({done, plan.total, entry.Name, i});
       };
       const std::vector<std::uint8_t> block =
-          CompressEntry(content.data(), content.size(), onGroup);
+          CompressEntryParallel(content.data(), content.size(), {entryWorkers, 0}, onGroup);
       status = WriteBlock(writer, entry, block.data(), block.size());
     } else {
       status = WriteBlock(writer, entry, content.data(), content.size());
@@ -120,7 +122,7 @@ Status PackFolder(FileSystem& fs, const std::string& source, const std::string& 
     if (status = writer.Append(plan.header.data(), plan.header.size()); !status) return status;
     status = options.compressor != nullptr
                  ? WriteBlocksWith(*options.compressor, fs, plan, writer, observer)
-                 : WriteBlocksInTurn(fs, plan, writer, observer);
+                 : WriteBlocksInTurn(fs, plan, writer, options.entryWorkers, observer);
     if (!status) return status;
     if (options.sha1Trailer) {
       if (status = writer.AppendSha1Trailer(); !status) return status;

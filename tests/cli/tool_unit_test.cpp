@@ -270,6 +270,50 @@ TEST_F(ToolPipelineTest, AFileThatChangesItsLengthFailsThePackAndLosesNothing) {
   EXPECT_TRUE(ReadBytes(dir() / "out.pbo.bak") == BytesOf("previous archive"));
 }
 
+// The last files (fewer than the threads) are each compressed in pieces by all threads;
+// a single file by all of them too. Every block is still the file's own.
+TEST_F(ToolPipelineTest, LargeFilesLeftAtTheEndGiveTheirOwnBlocks) {
+  std::vector<BlockJob> jobs;
+  std::vector<Bytes> contents;
+  for (int i = 0; i < 6; ++i) {
+    // Three small files, then three of 300 KB of a small alphabet.
+    Bytes content(i < 3 ? std::size_t{5000} : std::size_t{300} << 10);
+    std::uint32_t state = static_cast<std::uint32_t>(i) + 1;
+    for (std::uint8_t& byte : content) {
+      state = state * 1103515245u + 12345u;
+      byte = static_cast<std::uint8_t>('a' + (state >> 16) % 9);
+    }
+    const fs::path path = dir() / ("f" + std::to_string(i));
+    WriteBytes(path, content);
+    jobs.push_back({path.string(), "f", content.size(), true});
+    contents.push_back(std::move(content));
+  }
+  PosixFileSystem posix;
+  auto noStop = [] { return false; };
+  for (const std::size_t count : {std::size_t{1}, jobs.size()}) {
+    const std::vector<BlockJob> run(jobs.end() - static_cast<std::ptrdiff_t>(count), jobs.end());
+    for (const unsigned threads : {1u, 2u, 3u}) {
+      tool::ParallelCompressor compressor(threads);
+      std::size_t handed = 0;
+      std::uint64_t lastDone = 0;
+      auto consume = [&](std::size_t index, const std::uint8_t* block, std::size_t size) {
+        const Bytes& content = contents[jobs.size() - count + index];
+        EXPECT_TRUE(Bytes(block, block + size) ==
+                    CompressEntry(content.data(), content.size(), [](std::int32_t) {}))
+            << index << ", " << threads << " threads";
+        ++handed;
+        return Status::Ok();
+      };
+      auto progress = [&](std::uint64_t done, std::string_view) { lastDone = done; };
+      ASSERT_TRUE(compressor.Run(posix, run, consume, progress, noStop));
+      EXPECT_EQ(handed, count);
+      std::uint64_t total = 0;
+      for (const BlockJob& job : run) total += job.size;
+      EXPECT_EQ(lastDone, total) << threads << " threads";
+    }
+  }
+}
+
 // A stop asked for while blocks are compressed: the run ends with kInterrupted having
 // handed on no block after the stop, and returns at all only once its threads are joined
 // (a thread left running would end the process when the run's objects go).

@@ -19,19 +19,27 @@ using test::Bytes;
 using test::ToBytes;
 using Paths = std::vector<std::string>;
 
-// Answers "stop" from its `stopAt`-th question on (never when 0) and counts the questions.
+// Answers "stop" from its `stopAt`-th question on (never when 0), counts the questions
+// and records every progress step between them.
 class StoppingObserver final : public OperationObserver {
  public:
   explicit StoppingObserver(std::size_t stopAt) noexcept : stopAt_(stopAt) {}
   bool StopRequested() override {
     ++asked_;
+    events_.push_back(-1);
     return stopAt_ != 0 && asked_ >= stopAt_;
   }
+  void OnProgress(const ProgressStep& step) override {
+    events_.push_back(step.done * 100000 + static_cast<std::int64_t>(step.entriesDone));
+  }
   std::size_t asked() const noexcept { return asked_; }
+  // Every question (-1) and progress step (bytes done and entries done), in order.
+  const std::vector<std::int64_t>& events() const noexcept { return events_; }
 
  private:
   std::size_t stopAt_;
   std::size_t asked_ = 0;
+  std::vector<std::int64_t> events_;
 };
 
 // Content that takes many of the codec's groups, so the stop is also asked within it.
@@ -61,17 +69,29 @@ class InterruptTest : public ::testing::Test {
     test::MakeFolder(dest);
   }
 
-  Status Pack(PackMethod method, OperationObserver& observer) {
+  Status Pack(PackMethod method, OperationObserver& observer, unsigned entryWorkers = 1) {
     PackOptions options;
     options.method = method;
+    options.entryWorkers = entryWorkers;
     return PackFolder(fs, src, dest, options, observer);
   }
 };
 
+// The large entry parsed by three threads as well: the stops are asked at the same points,
+// since the calling thread writes the block and asks as it goes.
 TEST_F(InterruptTest, PackStoppedAnywherePutsThePreviousFilesBack) {
-  for (const PackMethod method : {PackMethod::kStored, PackMethod::kCompressed}) {
+  struct Run {
+    PackMethod method;
+    unsigned entryWorkers;
+  };
+  for (const Run run : {Run{PackMethod::kStored, 1}, Run{PackMethod::kCompressed, 1},
+                        Run{PackMethod::kCompressed, 3}}) {
+    const PackMethod method = run.method;
+    const auto Pack = [&](OperationObserver& observer) {
+      return this->Pack(method, observer, run.entryWorkers);
+    };
     StoppingObserver counting(0);
-    ASSERT_TRUE(Pack(method, counting));
+    ASSERT_TRUE(Pack(counting));
     const Bytes packed = test::ReadFile(archive);
     const std::size_t questions = counting.asked();
     // Before the archive is touched, between the three entries, before the commit; and
@@ -81,7 +101,7 @@ TEST_F(InterruptTest, PackStoppedAnywherePutsThePreviousFilesBack) {
       test::WriteFile(archive, ToBytes("previous archive"));
       test::WriteFile(archive + ".bak", ToBytes("older backup"));
       StoppingObserver stopping(stopAt);
-      const Status status = Pack(method, stopping);
+      const Status status = Pack(stopping);
       EXPECT_EQ(status.code, StatusCode::kInterrupted) << "stop at question " << stopAt;
       EXPECT_EQ(stopping.asked(), stopAt) << "asked on after the stop";
       EXPECT_EQ(test::ListTree(dest), (Paths{"mod.pbo", "mod.pbo.bak"})) << stopAt;
@@ -90,10 +110,25 @@ TEST_F(InterruptTest, PackStoppedAnywherePutsThePreviousFilesBack) {
     }
     // Never asked to stop, the same folder packs to the same archive as before.
     StoppingObserver never(0);
-    ASSERT_TRUE(Pack(method, never));
+    ASSERT_TRUE(Pack(never));
     EXPECT_EQ(test::ReadFile(archive), packed);
     std::filesystem::remove_all(dest);
     test::MakeFolder(dest);
+  }
+}
+
+// A large entry parsed by other threads besides the calling one gives the same archive,
+// with the same progress steps and stop questions in the same order (the library's
+// callers move their bar and pump their messages there).
+TEST_F(InterruptTest, EntryWorkersChangeNeitherTheArchiveNorWhatTheObserverSees) {
+  StoppingObserver alone(0);
+  ASSERT_TRUE(Pack(PackMethod::kCompressed, alone, 1));
+  const Bytes expected = test::ReadFile(archive);
+  for (const unsigned workers : {2u, 3u, 7u}) {
+    StoppingObserver observer(0);
+    ASSERT_TRUE(Pack(PackMethod::kCompressed, observer, workers));
+    EXPECT_EQ(test::ReadFile(archive), expected) << workers << " workers";
+    EXPECT_EQ(observer.events(), alone.events()) << workers << " workers";
   }
 }
 
