@@ -4,6 +4,12 @@
 //
 // Usage (under Wine): dll_bench.exe [work folder] [megabytes]
 //   default work folder: the temporary folder; default size: 50
+//
+//   dll_bench.exe --compress FOLDER DEST [ROUNDS]
+//   times _CompressPbo alone over an existing folder (one made by the caller, such as the
+//   two large entries of bench/dll_compress_bench.sh), ROUNDS times (default 2): wall and
+//   processor seconds of each call and the archive's size. DEST/FOLDER.pbo and its ".bak"
+//   are removed before each call, so every call writes a new archive.
 
 #include <windows.h>
 // psapi.h needs the types of windows.h first.
@@ -73,9 +79,64 @@ void Print(const char* what, const Timing& t, std::uint64_t bytes) {
       t.wall, megabytes / t.wall, t.cpu, megabytes / t.cpu, PeakWorkingSetMegabytes());
 }
 
+std::uint64_t FolderBytes(const fs::path& folder) {
+  std::uint64_t bytes = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) bytes += entry.file_size();
+  }
+  return bytes;
+}
+
+int CompressExisting(const fs::path& folder, const fs::path& destination, int rounds) {
+  std::error_code failed;
+  if (!fs::is_directory(folder, failed)) {
+    std::fprintf(stderr, "not a folder: %s\n", folder.string().c_str());
+    return 2;
+  }
+  const std::uint64_t bytes = FolderBytes(folder);
+  std::printf("folder: %s, %.1f MB\n", folder.string().c_str(),
+              static_cast<double>(bytes) / kMegabyte);
+  HMODULE library = LoadLibraryA("mirtal.dll");
+  const auto compress =
+      library != nullptr ? Find<WorkingExport>(library, "_CompressPbo") : WorkingExport{};
+  if (compress == nullptr) {
+    if (library != nullptr) FreeLibrary(library);
+    std::fprintf(stderr, "mirtal.dll or its _CompressPbo not found beside the program\n");
+    return 1;
+  }
+  fs::path archive = destination / folder.filename();
+  archive += ".pbo";
+  fs::path backup = archive;
+  backup += ".bak";
+  int result = 0;
+  for (int round = 1; round <= rounds && result == 0; ++round) {
+    fs::remove(archive, failed);
+    fs::remove(backup, failed);
+    const Timing t = Time(compress, folder.string(), destination.string());
+    if (t.wall < 0) {
+      std::fprintf(stderr, "_CompressPbo failed in round %d\n", round);
+      result = 1;
+      break;
+    }
+    char label[64];
+    std::snprintf(label, sizeof(label), "_CompressPbo, round %d", round);
+    Print(label, t, bytes);
+    const std::uint64_t size = fs::file_size(archive, failed);
+    std::printf("  archive: %llu bytes (%.1f %% of the content)\n",
+                static_cast<unsigned long long>(size),
+                100.0 * static_cast<double>(size) / static_cast<double>(bytes));
+  }
+  FreeLibrary(library);
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 4 && std::string(argv[1]) == "--compress") {
+    const int rounds = argc > 4 ? std::atoi(argv[4]) : 2;
+    return CompressExisting(argv[2], argv[3], rounds > 0 ? rounds : 1);
+  }
   const fs::path work = (argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path()) / "dll_bench";
   const std::uint64_t megabytes = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 50;
   std::error_code ignored;

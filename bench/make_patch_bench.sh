@@ -109,7 +109,8 @@ export PBO_DEMO_DIR
 row runner.txt "made runner (i686, Wine), driven: whole process" \
   "$win32/wine-run.sh" "$win32/bin/runner_demo.exe" drive \
   "$(windows "$work/made/TorvikPatch.exe")" "$(windows "$work/runner/Torvik.pbo")"
-echo "   inside it: $(tail -n1 runner.txt)"
+echo "   inside it (the driver's stage times, see bench/patch_stages_bench.sh):"
+sed 's/^/   /' runner.txt
 
 # Not a check, a note: the three results should hold the same entries.
 for folder in native wine-tool runner; do "$pbo" unpack -q "$folder/Torvik.pbo" "unpacked-$folder"; done

@@ -2,16 +2,22 @@
 // own operations on the POSIX platform, so the tool can be compared with them.
 //
 //   pbo_tool_fixture make-tree FOLDER BYTES SEED
+//   pbo_tool_fixture make-file FILE text|model|random BYTES SEED
+//     one file of the tests' generators: class configuration text, model-like binary or
+//     incompressible bytes (a texture as shipped); its folder is created
 //   pbo_tool_fixture lib-pack compressed|stored FOLDER DEST
 //   pbo_tool_fixture lib-unpack ARCHIVE DEST
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "addon_tree.hpp"
 #include "ops/operations.hpp"
 #include "platform/posix/posix_file_system.hpp"
+#include "test_data.hpp"
 
 namespace {
 
@@ -22,9 +28,30 @@ int Finish(const pbo::Status& status) {
   return 1;
 }
 
+// One generated file; false for an unknown kind or a file that cannot be written.
+bool MakeFile(const std::filesystem::path& path, const std::string& kind, std::size_t size,
+              std::uint64_t seed) {
+  pbo::testdata::Bytes content;
+  if (kind == "text") {
+    content = pbo::testdata::ClassConfigText(size, seed);
+  } else if (kind == "model") {
+    content = pbo::testdata::ModelLikeBinary(size, seed);
+  } else if (kind == "random") {
+    content = pbo::testdata::RandomBytes(size, seed);
+  } else {
+    return false;
+  }
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(content.data()),
+            static_cast<std::streamsize>(content.size()));
+  return static_cast<bool>(out);
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: pbo_tool_fixture make-tree FOLDER BYTES SEED\n"
+               "       pbo_tool_fixture make-file FILE text|model|random BYTES SEED\n"
                "       pbo_tool_fixture lib-pack compressed|stored FOLDER DEST\n"
                "       pbo_tool_fixture lib-unpack ARCHIVE DEST\n");
   return 2;
@@ -41,6 +68,14 @@ int main(int argc, char** argv) {
     (void)pbo::testdata::WriteAddonTree(argv[2], std::strtoull(argv[3], nullptr, 10),
                                         std::strtoull(argv[4], nullptr, 10));
     return 0;
+  }
+  if (command == "make-file" && argc == 6) {
+    if (MakeFile(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10),
+                 std::strtoull(argv[5], nullptr, 10))) {
+      return 0;
+    }
+    std::fprintf(stderr, "make-file: unknown kind %s or %s not written\n", argv[3], argv[2]);
+    return 1;
   }
   if (command == "lib-pack" && argc == 5) {
     const std::string kind = argv[2];

@@ -9,7 +9,8 @@
 //   runner_demo drive RUNNER ARCHIVE...
 //                             drives any runner (a made one) from "Apply patch" to
 //                             "Status: Done", choosing the archives in its targets' order,
-//                             and prints how long the run took (for the benchmarks)
+//                             and prints when each status text was set and how long the
+//                             run took (for the benchmarks)
 //
 // Headless, the script runs whole-run; with a display it runs make-sample, lets the person
 // use the window, then show-result. The demo folder is PBO_DEMO_DIR (a Windows path) or
@@ -18,7 +19,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +30,7 @@
 #include "demo_output.hpp"
 #include "resource_ids.h"
 #include "runner_driver.hpp"
+#include "spy_protocol.hpp"
 #include "test_settings.hpp"
 
 namespace driver {
@@ -151,36 +155,114 @@ bool WholeRun() {
   return ShowResult();
 }
 
+// Milliseconds of the performance counter: the clock the status spy stamps the runner's
+// status texts with, so the driver's own moments fall on the same line.
+double NowMilliseconds() {
+  LARGE_INTEGER count{}, frequency{};
+  QueryPerformanceCounter(&count);
+  QueryPerformanceFrequency(&frequency);
+  return 1000.0 * static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+struct Moment {
+  double milliseconds = 0;
+  double cpuMilliseconds = -1;  // the runner's processor time so far; -1: a driver's moment
+  std::string what;
+};
+
+// The spy's lines "MILLISECONDS<TAB>CPU_MILLISECONDS<TAB>TEXT".
+std::vector<Moment> ReadMoments(const std::string& path) {
+  std::vector<Moment> moments;
+  const auto content = ReadWholeFile(path);
+  if (!content) return moments;
+  std::size_t start = 0;
+  while (start < content->size()) {
+    std::size_t end = content->find('\n', start);
+    if (end == std::string::npos) end = content->size();
+    const std::string line = content->substr(start, end - start);
+    const std::size_t tab = line.find('\t');
+    const std::size_t second = tab == std::string::npos ? tab : line.find('\t', tab + 1);
+    if (second != std::string::npos) {
+      moments.push_back({std::strtod(line.substr(0, tab).c_str(), nullptr),
+                         std::strtod(line.substr(tab + 1, second - tab - 1).c_str(), nullptr),
+                         line.substr(second + 1)});
+    }
+    start = end + 1;
+  }
+  return moments;
+}
+
+// Each moment from the press of "Apply patch", how long it lasted until the next one, and
+// for a status text the runner's processor time until its next status text: the runner's
+// stages, each named by the status text it shows while it works.
+void PrintStages(std::vector<Moment> moments, double start) {
+  std::stable_sort(moments.begin(), moments.end(), [](const Moment& a, const Moment& b) {
+    return a.milliseconds < b.milliseconds;
+  });
+  std::printf("stages: from the press   lasting  runner cpu  status text (in [ ]: the driver's)\n");
+  for (std::size_t i = 0; i < moments.size(); ++i) {
+    const Moment& moment = moments[i];
+    const double at = (moment.milliseconds - start) / 1000.0;
+    if (i + 1 == moments.size()) {
+      std::printf("  %9.3f s %11s %12s  %s\n", at, "", "", moment.what.c_str());
+      continue;
+    }
+    char cpu[32] = "";
+    const auto next =
+        std::find_if(moments.begin() + static_cast<std::ptrdiff_t>(i) + 1, moments.end(),
+                     [](const Moment& m) { return m.cpuMilliseconds >= 0; });
+    if (moment.cpuMilliseconds >= 0 && next != moments.end()) {
+      std::snprintf(cpu, sizeof(cpu), "%8.3f s",
+                    (next->cpuMilliseconds - moment.cpuMilliseconds) / 1000.0);
+    }
+    std::printf("  %9.3f s %9.3f s %12s  %s\n", at,
+                (moments[i + 1].milliseconds - moment.milliseconds) / 1000.0, cpu,
+                moment.what.c_str());
+  }
+}
+
 // The run's wall time from "Apply patch" to "Status: Done", and from the last archive
-// chosen to "Status: Done" (the unpacking and packing without the dialogs).
+// chosen to "Status: Done" (the unpacking and packing without the dialogs); before that,
+// the moment each status text was set (stamped by the spy inside the runner as the text is
+// set, to the performance counter's resolution) and the moments the open-file dialog was
+// seen up (the driver looks every 20 ms), so the time of each stage can be read off.
 bool DriveAny(const std::string& program, const std::vector<std::string>& archives) {
   RunnerOptions options;
   options.program = program;
   options.logPath = DemoFolder() + "\\drive-status.log";
+  const std::string timesPath = DemoFolder() + "\\drive-times.log";
+  options.environment.emplace_back(spy::kTimesVariable, timesPath);
   MakeFolders(DemoFolder());
+  DeleteFileA(timesPath.c_str());
   RunnerProcess runner(options);
   if (!runner.Started()) return Fail("drive: " + program + " did not start");
-  const ULONGLONG start = GetTickCount64();
+  std::vector<Moment> driverMoments;
+  const double start = NowMilliseconds();
   runner.Press(IDC_APPLY);
   for (const std::string& archive : archives) {
+    const double limit = NowMilliseconds() + 600000;
+    while (!runner.FileDialogOpen() && NowMilliseconds() < limit) Sleep(20);
+    driverMoments.push_back({NowMilliseconds(), -1, "[open-file dialog up; the driver types]"});
     if (!runner.ChooseFile(archive, 600000)) {
       return Fail("drive: the open-file dialog did not come up or did not take " + archive);
     }
   }
-  const ULONGLONG chosen = GetTickCount64();
+  const double chosen = NowMilliseconds();
   if (!runner.WaitForStatus(kDone, 3600000)) {
     return Fail(std::string("drive: the runner did not reach \"") + kDone + "\"");
   }
-  const ULONGLONG done = GetTickCount64();
+  const double done = NowMilliseconds();
   if (const auto box = runner.WaitForBox(500)) {
     runner.Dismiss(*box);
     return Fail("drive: the runner showed a box \"" + box->caption + "\": " + box->text);
   }
   const auto code = runner.CloseAndWait();
   if (!code || *code != 0) return Fail("drive: the runner did not end with code 0");
-  std::printf("apply-to-done %.2f s, last-choice-to-done %.2f s\n",
-              static_cast<double>(done - start) / 1000.0,
-              static_cast<double>(done - chosen) / 1000.0);
+  std::vector<Moment> moments = ReadMoments(timesPath);
+  moments.insert(moments.end(), driverMoments.begin(), driverMoments.end());
+  PrintStages(std::move(moments), start);
+  std::printf("apply-to-done %.2f s, last-choice-to-done %.2f s\n", (done - start) / 1000.0,
+              (done - chosen) / 1000.0);
   return true;
 }
 
