@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "bytes.hpp"
@@ -171,13 +172,18 @@ class Chunks {
       chunks_[i].end = std::min(size, (i + 1) * chunkSize);
     }
     threads_.reserve(workers);
-    try {
-      for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
-    } catch (...) {
-      Stop();
-      throw;
+    for (unsigned i = 0; i < workers; ++i) {
+      try {
+        threads_.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        // The system has no thread to spare: those started do the work (none: the
+        // caller compresses on its own thread).
+        break;
+      }
     }
   }
+
+  bool HasWorkers() const noexcept { return !threads_.empty(); }
 
   ~Chunks() { Stop(); }
   Chunks(const Chunks&) = delete;
@@ -313,6 +319,7 @@ std::vector<std::uint8_t> CompressEntryParallel(const std::uint8_t* content, std
   constexpr std::size_t kGroupItems = 8;
   std::vector<std::uint8_t> block(size + (size + kGroupItems - 1) / kGroupItems + kChecksumSize);
   Chunks chunks(content, size, chunkSize, std::max(1u, how.workers));
+  if (!chunks.HasWorkers()) return CompressEntry(content, size, onGroup);
   GroupWriter writer(block.data(), onGroup);
   // Where the parses have not met, the writer parses by itself in stretches that double
   // from kFirstStretch (the parses usually meet within a few dozen bytes), looking for a
