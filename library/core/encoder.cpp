@@ -46,8 +46,15 @@
 //
 // The level lengths and the bucket count trade the work of indexing every position on
 // every level against the length of the chains walked; they were chosen by measurement
-// on text, binary, random and two-letter data. Every key is at most 8 bytes and hashes
-// from one product of the first word.
+// on text, binary, random and two-letter data (a level for 8-byte keys in the binary
+// set, or fewer levels, cost up to a third of the binary speed; fewer buckets for
+// contents of 8 to 64 KB made their chains longer and the search slower). Every key is
+// at most 8 bytes and hashes from one product of the first word.
+//
+// Comparisons take 64-bit words in every build. In the 32-bit build the agreement within
+// a word is found from its two halves (AgreeingBytes): GCC has no inline 64-bit bit scan
+// for that target. Comparing every word half by half there measured no faster, so the
+// rest stays as in the 64-bit builds.
 
 static_assert(std::endian::native == std::endian::little,
               "word-wise comparison counts agreeing bytes from the low end");
