@@ -48,8 +48,15 @@
 //
 // The level lengths and the bucket count trade the work of indexing every position on
 // every level against the length of the chains walked; they were chosen by measurement
-// on text, binary, random and two-letter data. Every key is at most 8 bytes and hashes
-// from one product of the first word.
+// on text, binary, random and two-letter data (a level for 8-byte keys in the binary
+// set, or fewer levels, cost up to a third of the binary speed; fewer buckets for
+// contents of 8 to 64 KB made their chains longer and the search slower). Every key is
+// at most 8 bytes and hashes from one product of the first word.
+//
+// Comparisons take 64-bit words in every build. In the 32-bit build the agreement within
+// a word is found from its two halves (AgreeingBytes): GCC has no inline 64-bit bit scan
+// for that target. Comparing every word half by half there measured no faster, so the
+// rest stays as in the 64-bit builds.
 
 static_assert(std::endian::native == std::endian::little,
               "word-wise comparison counts agreeing bytes from the low end");
@@ -136,6 +143,19 @@ struct Words {
   std::uint64_t w0, w1, w2;
   std::uint64_t product;
 };
+
+// Agreeing bytes of two words from the low end, given x = their exclusive or (8 when x
+// is 0). A 32-bit target has no 64-bit bit scan, and GCC calls a library routine for
+// one: there the word is scanned as two halves.
+inline int AgreeingBytes(std::uint64_t x) noexcept {
+  if constexpr (sizeof(std::size_t) < sizeof(std::uint64_t)) {
+    const auto low = static_cast<std::uint32_t>(x);
+    if (low != 0) return std::countr_zero(low) / 8;
+    return 4 + std::countr_zero(static_cast<std::uint32_t>(x >> 32)) / 8;
+  } else {
+    return std::countr_zero(x) / 8;
+  }
+}
 
 constexpr std::uint64_t LowBytes(int m) noexcept {
   return m >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * m)) - 1;
@@ -290,11 +310,11 @@ struct Searcher {
     const std::uint8_t* a = content + s;
     if constexpr (kWhole) {
       std::uint64_t x = Load64(a) ^ w.w0;
-      if (x != 0) return std::countr_zero(x) / 8;
+      if (x != 0) return AgreeingBytes(x);
       x = Load64(a + 8) ^ w.w1;
-      if (x != 0) return 8 + std::countr_zero(x) / 8;
+      if (x != 0) return 8 + AgreeingBytes(x);
       x = (Load64(a + 16) ^ w.w2) & LowBytes(kMaxMatch - 16);
-      return x != 0 ? 16 + std::countr_zero(x) / 8 : kMaxMatch;
+      return x != 0 ? 16 + AgreeingBytes(x) : kMaxMatch;
     } else {
       const std::uint8_t* b = content + p;
       int k = 0;
@@ -453,7 +473,7 @@ struct Searcher {
     std::int32_t bestSource = 0;
     for (std::int32_t cur = chains.head[Bucket(level, w)]; cur >= lowest;
          cur = Previous(chains, cur)) {
-      const int k = std::countr_zero(Load64(content + static_cast<std::uint32_t>(cur)) ^ w.w0) / 8;
+      const int k = AgreeingBytes(Load64(content + static_cast<std::uint32_t>(cur)) ^ w.w0);
       if (k >= bestLength) {
         bestLength = k;
         bestSource = cur;
