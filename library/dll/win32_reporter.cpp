@@ -24,6 +24,9 @@ void Win32Reporter::SetLabelText(const std::string& text) {
 }
 
 void Win32Reporter::PumpMessages() {
+  // Every bar position and label text has been sent by now (the controls paint them as
+  // they come); only the caller's own windows wait for the next drain.
+  if (!pacer_.Due(GetTickCount())) return;
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
     // Deliberate: a quit request that arrives while the library works is taken off the

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "pump_pacer.hpp"
 #include "reporter.hpp"
 
 namespace pbo::dll {
@@ -22,6 +23,7 @@ class Win32Reporter final : public Reporter {
   void SetProgressRange(std::int32_t low, std::int32_t high) override;
   void SetProgressPos(std::int32_t position) override;
   void SetLabelText(const std::string& text) override;
+  // Drains the queue at the first report and then at most once per kPumpIntervalMs.
   void PumpMessages() override;
   void ShowError(const std::string& text) override;
 
@@ -29,6 +31,7 @@ class Win32Reporter final : public Reporter {
   HWND owner_;
   HWND progressBar_;
   HWND percentLabel_;
+  PumpPacer pacer_;
 };
 
 }  // namespace pbo::dll
