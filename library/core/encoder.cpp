@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "block_buffer.hpp"
 #include "bytes.hpp"
 #include "checksum.hpp"
 #include "decoder.hpp"
@@ -625,13 +626,21 @@ template <typename Finder>
 std::vector<std::uint8_t> Encode(const std::uint8_t* content, std::size_t size,
                                  FunctionRef<void(std::int32_t)> onGroup) {
   constexpr std::size_t kGroupItems = 8;
+  // A flag byte and eight matches.
+  constexpr std::size_t kLongestGroup = 1 + 2 * kGroupItems;
   // All literals is the longest block: one flag byte per eight items.
-  std::vector<std::uint8_t> block(size + (size + kGroupItems - 1) / kGroupItems + kChecksumSize);
-  std::uint8_t* out = block.data();
+  BlockBuffer block(size + (size + kGroupItems - 1) / kGroupItems + kChecksumSize);
+  std::uint8_t* const start = block.Room(0, kLongestGroup);
+  std::uint8_t* out = start;
+  std::uint8_t* roomEnd = start + block.Length();
   const auto finder = std::make_unique<Finder>(content, size);
 
   std::size_t p = 0;
   while (p < size) {
+    if (static_cast<std::size_t>(roomEnd - out) < kLongestGroup) {
+      block.Room(static_cast<std::size_t>(out - start), kLongestGroup);
+      roomEnd = start + block.Length();
+    }
     std::uint8_t* flagByte = out++;
     std::uint8_t flags = 0;
     for (std::size_t item = 0; item < kGroupItems && p < size; ++item) {
@@ -642,10 +651,9 @@ std::vector<std::uint8_t> Encode(const std::uint8_t* content, std::size_t size,
     *flagByte = flags;
     onGroup(static_cast<std::int32_t>(p));
   }
-  WriteLe32(out, ByteSum(content, size));
-  out += kChecksumSize;
-  block.resize(static_cast<std::size_t>(out - block.data()));
-  return block;
+  const auto used = static_cast<std::size_t>(out - start);
+  WriteLe32(block.Room(used, kChecksumSize) + used, ByteSum(content, size));
+  return block.Take(used + kChecksumSize);
 }
 
 }  // namespace

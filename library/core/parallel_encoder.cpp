@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "block_buffer.hpp"
 #include "bytes.hpp"
 #include "checksum.hpp"
 #include "decoder.hpp"
@@ -52,6 +53,7 @@ class ItemCursor {
   }
   bool AtEnd() const noexcept { return index_ == items_->count; }
   std::size_t Left() const noexcept { return items_->count - index_; }
+  std::size_t BytesLeft() const noexcept { return items_->bytes.size() - offset_; }
   std::size_t Position() const noexcept { return position_; }
   bool Literal() const noexcept {
     return ((items_->literalBits[index_ >> 3] >> (index_ & 7)) & 1) != 0;
@@ -106,11 +108,13 @@ class ItemCursor {
 // content consumed after every group.
 class GroupWriter {
  public:
-  GroupWriter(std::uint8_t* out, FunctionRef<void(std::int32_t)> onGroup) noexcept
-      : out_(out), onGroup_(onGroup) {}
+  GroupWriter(BlockBuffer& block, FunctionRef<void(std::int32_t)> onGroup)
+      : block_(block), start_(block.Room(0, 0)), out_(start_), onGroup_(onGroup) {}
 
   // Every item left in the cursor's stream. Whole groups are copied eight items at once.
   void PutRest(ItemCursor& cursor) {
+    // The items' bytes and a flag byte for every group they start or end.
+    block_.Room(Used(), cursor.BytesLeft() + cursor.Left() / 8 + 2);
     while (inGroup_ != 0 && !cursor.AtEnd()) PutOne(cursor);
     while (cursor.Left() >= 8) {
       const std::uint8_t* start = nullptr;
@@ -123,13 +127,13 @@ class GroupWriter {
     while (!cursor.AtEnd()) PutOne(cursor);
   }
 
-  // Ends the last group, whatever it holds; returns the end of what was written.
-  std::uint8_t* Finish(std::size_t position) {
+  // Ends the last group, whatever it holds; returns the length of what was written.
+  std::size_t Finish(std::size_t position) {
     if (inGroup_ != 0) {
       inGroup_ = 0;
       onGroup_(static_cast<std::int32_t>(position));
     }
-    return out_;
+    return Used();
   }
 
  private:
@@ -152,6 +156,10 @@ class GroupWriter {
     }
   }
 
+  std::size_t Used() const noexcept { return static_cast<std::size_t>(out_ - start_); }
+
+  BlockBuffer& block_;
+  std::uint8_t* const start_;  // the buffer never moves
   std::uint8_t* out_;
   std::uint8_t* flags_ = nullptr;
   unsigned inGroup_ = 0;
@@ -316,11 +324,12 @@ std::vector<std::uint8_t> CompressEntryParallel(const std::uint8_t* content, std
   const std::size_t chunkSize = ParallelChunkSize(size, how);
   if (chunkSize == 0) return CompressEntry(content, size, onGroup);
 
-  constexpr std::size_t kGroupItems = 8;
-  std::vector<std::uint8_t> block(size + (size + kGroupItems - 1) / kGroupItems + kChecksumSize);
   Chunks chunks(content, size, chunkSize, std::max(1u, how.workers));
   if (!chunks.HasWorkers()) return CompressEntry(content, size, onGroup);
-  GroupWriter writer(block.data(), onGroup);
+  // Made once the workers run: its first pages are touched while they parse.
+  constexpr std::size_t kGroupItems = 8;
+  BlockBuffer block(size + (size + kGroupItems - 1) / kGroupItems + kChecksumSize);
+  GroupWriter writer(block, onGroup);
   // Where the parses have not met, the writer parses by itself in stretches that double
   // from kFirstStretch (the parses usually meet within a few dozen bytes), looking for a
   // meeting after each. Its own items are the whole entry's parse as well. Its parser is
@@ -363,11 +372,9 @@ std::vector<std::uint8_t> CompressEntryParallel(const std::uint8_t* content, std
     position = reached;
     stretch = std::min(2 * stretch, kLongestStretch);
   }
-  std::uint8_t* out = writer.Finish(position);
-  WriteLe32(out, chunks.FinishAndSum());
-  out += kChecksumSize;
-  block.resize(static_cast<std::size_t>(out - block.data()));
-  return block;
+  const std::size_t used = writer.Finish(position);
+  WriteLe32(block.Room(used, kChecksumSize) + used, chunks.FinishAndSum());
+  return block.Take(used + kChecksumSize);
 }
 
 }  // namespace pbo
