@@ -41,6 +41,7 @@ struct DataSet {
   const char* name;
   Bytes content;
   std::size_t entrySize = 0;
+  bool exhaustive = true;  // false: too large for the exhaustive search to finish soon
 };
 
 // The content's entries, each encoded by `encode`, one block after another.
@@ -283,10 +284,17 @@ int main(int argc, char** argv) {
       {"random letters ab", pbo::testdata::RandomFromAlphabet(300 * 1024, "ab", seed + 3)},
       {"class-configuration text", pbo::testdata::ClassConfigText(kMegabyte, seed), 4096},
       {"binary model-like data", pbo::testdata::ModelLikeBinary(kMegabyte, seed + 1), 4096},
+      // Large entries, which the parallel encoder is for: its fixed costs (threads, an
+      // index per thread) weigh less than on 1 MB.
+      {"class-configuration text", pbo::testdata::ClassConfigText(16 * kMegabyte, seed), 0, false},
+      {"binary model-like data", pbo::testdata::ModelLikeBinary(16 * kMegabyte, seed + 1), 0,
+       false},
   };
   // The parallel row uses every core (wall clock, like every figure here).
   const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
-  for (const DataSet& data : sets) BenchDataSet(data, budget, withReference, workers);
+  for (const DataSet& data : sets) {
+    BenchDataSet(data, budget, withReference && data.exhaustive, workers);
+  }
 
   std::printf("encoder memory besides the block, KB, at content sizes of\n");
   std::printf("  %-26s %8s %8s %8s %8s\n", "", "4 KB", "64 KB", "1 MB", "16 MB");

@@ -562,8 +562,9 @@ struct Searcher {
 // The search shape for a content: its level set and its bucket count. Calls `use` with a
 // null pointer of the matching Searcher type.
 template <typename Use>
-decltype(auto) WithSearcherFor(const std::uint8_t* content, std::size_t size, Use&& use) {
-  const bool small = size < kSmallContent;
+decltype(auto) WithSearcherFor(const std::uint8_t* content, std::size_t size, Use&& use,
+                               bool smallTables = false) {
+  const bool small = smallTables || size < kSmallContent;
   if (LooksBinary(content, size)) {
     return small ? use(static_cast<Searcher<BinaryLevels, kSmallBucketBits>*>(nullptr))
                  : use(static_cast<Searcher<BinaryLevels, kLargeBucketBits>*>(nullptr));
@@ -675,13 +676,16 @@ struct RangeParser::Impl {
   std::size_t size;
 };
 
-RangeParser::RangeParser(const std::uint8_t* content, std::size_t size)
+RangeParser::RangeParser(const std::uint8_t* content, std::size_t size, Tables tables)
     : impl_(std::make_unique<Impl>()) {
   impl_->content = content;
   impl_->size = size;
-  WithSearcherFor(content, size, [&](auto* kind) {
-    impl_->searcher = std::make_unique<std::remove_pointer_t<decltype(kind)>>(content, size);
-  });
+  WithSearcherFor(
+      content, size,
+      [&](auto* kind) {
+        impl_->searcher = std::make_unique<std::remove_pointer_t<decltype(kind)>>(content, size);
+      },
+      tables == Tables::kSmall);
 }
 
 RangeParser::~RangeParser() = default;
@@ -693,40 +697,45 @@ std::size_t RangeParser::Parse(std::size_t begin, std::size_t stop, ItemStream& 
   stop = std::min(stop, size);
   if (begin >= stop) return begin;
   // Every item starts before `stop` and needs at most as many bytes as it stands for,
-  // so the stretch plus one longest match bounds the bytes, the stretch the items.
+  // so the stretch plus one longest match bounds the bytes, the stretch the items. That
+  // room is reserved; the lengths grow in steps just ahead of the parse, so only the pages
+  // written to are touched (a text's items take a quarter of the bound).
+  constexpr std::size_t kStepItems = 4096;
   const std::size_t stretch = stop - begin;
-  const std::size_t usedBytes = out.bytes.size();
-  out.bytes.resize(usedBytes + stretch + kMaxMatch);
-  out.literalBits.resize((out.count + stretch + 7) / 8);
-  std::uint8_t* bytes = out.bytes.data() + usedBytes;
-  std::uint8_t* const bits = out.literalBits.data();
+  out.bytes.reserve(out.bytes.size() + stretch + kMaxMatch);
+  out.literalBits.reserve((out.count + stretch + 7) / 8);
+  std::size_t used = out.bytes.size();
   std::size_t count = out.count;
-  const std::size_t p = std::visit(
+  std::size_t at = begin;
+  std::visit(
       [&](auto& searcher) {
-        constexpr std::size_t kAbandonCheckItems = 4096;
-        std::size_t at = begin;
         while (at < stop) {
-          if (abandon != nullptr && count % kAbandonCheckItems == 0 &&
-              abandon->load(std::memory_order_relaxed)) {
-            break;
+          // The abandon flag is read once per step.
+          if (abandon != nullptr && abandon->load(std::memory_order_relaxed)) break;
+          out.bytes.resize(std::min(out.bytes.capacity(), used + 2 * kStepItems));
+          out.literalBits.resize(
+              std::min(out.literalBits.capacity(), (count + kStepItems + 7) / 8));
+          std::uint8_t* const start = out.bytes.data();
+          std::uint8_t* bytes = start + used;
+          std::uint8_t* const bits = out.literalBits.data();
+          for (std::size_t i = 0; i < kStepItems && at < stop; ++i, ++count) {
+            bool literal = false;
+            at += ItemAt(*searcher, content, size, at, bytes, literal);
+            const auto bit = static_cast<std::uint8_t>(1u << (count & 7));
+            if (literal) {
+              bits[count >> 3] = static_cast<std::uint8_t>(bits[count >> 3] | bit);
+            } else {
+              bits[count >> 3] = static_cast<std::uint8_t>(bits[count >> 3] & ~bit);
+            }
           }
-          bool literal = false;
-          at += ItemAt(*searcher, content, size, at, bytes, literal);
-          const auto bit = static_cast<std::uint8_t>(1u << (count & 7));
-          if (literal) {
-            bits[count >> 3] = static_cast<std::uint8_t>(bits[count >> 3] | bit);
-          } else {
-            bits[count >> 3] = static_cast<std::uint8_t>(bits[count >> 3] & ~bit);
-          }
-          ++count;
+          used = static_cast<std::size_t>(bytes - start);
         }
-        return at;
       },
       impl_->searcher);
-  out.bytes.resize(static_cast<std::size_t>(bytes - out.bytes.data()));
+  out.bytes.resize(used);
   out.literalBits.resize((count + 7) / 8);
   out.count = count;
-  return p;
+  return at;
 }
 
 RangeParser::Item RangeParser::ParseOne(std::size_t p) {

@@ -333,10 +333,15 @@ std::vector<std::uint8_t> CompressEntryParallel(const std::uint8_t* content, std
   // Where the parses have not met, the writer parses by itself in stretches that double
   // from kFirstStretch (the parses usually meet within a few dozen bytes), looking for a
   // meeting after each. Its own items are the whole entry's parse as well. Its parser is
-  // made when first needed.
+  // made when first needed, with small tables (it is made on every call, and touching
+  // the large ones costs more than the few dozen bytes it usually parses); once it has
+  // parsed kOwnLarge bytes (content whose parses do not meet) it gets the large ones.
   constexpr std::size_t kFirstStretch = 32;
   constexpr std::size_t kLongestStretch = 64 * 1024;
+  constexpr std::size_t kOwnLarge = 256 * 1024;
   std::optional<RangeParser> own;
+  bool ownLarge = false;
+  std::size_t ownParsed = 0;
   ItemStream ownItems;
   std::size_t stretch = kFirstStretch;
 
@@ -362,13 +367,18 @@ std::vector<std::uint8_t> CompressEntryParallel(const std::uint8_t* content, std
       stretch = kFirstStretch;
       continue;
     }
-    if (!own) own.emplace(content, size);
+    if (!own) own.emplace(content, size, RangeParser::Tables::kSmall);
+    if (!ownLarge && ownParsed >= kOwnLarge) {
+      own.emplace(content, size);
+      ownLarge = true;
+    }
     ownItems.Clear();
     const std::size_t reached =
         own->Parse(position, std::min(chunk->end, position + stretch), ownItems, nullptr);
     ItemCursor ownCursor;
     ownCursor.Start(ownItems, position);
     writer.PutRest(ownCursor);
+    ownParsed += reached - position;
     position = reached;
     stretch = std::min(2 * stretch, kLongestStretch);
   }

@@ -39,7 +39,12 @@ constexpr std::size_t MatchItemLength(std::uint8_t second) noexcept {
 // not decrease from call to call (each call may start anywhere later).
 class RangeParser {
  public:
-  RangeParser(const std::uint8_t* content, std::size_t size);
+  // The index's tables: those CompressEntry uses for the content, or the small ones it
+  // uses for short contents (slower over long stretches, but a sixth of the memory to
+  // touch, for a parser that mostly parses a few dozen bytes here and there).
+  enum class Tables { kForContent, kSmall };
+
+  RangeParser(const std::uint8_t* content, std::size_t size, Tables tables = Tables::kForContent);
   ~RangeParser();
   RangeParser(const RangeParser&) = delete;
   RangeParser& operator=(const RangeParser&) = delete;
