@@ -8,10 +8,8 @@
 #include "bounded_file.hpp"
 #include "commands.hpp"
 #include "console.hpp"
-#include "maker/payload_loader.hpp"
+#include "maker/make_runner.hpp"
 #include "maker/project.hpp"
-#include "maker/replace_file.hpp"
-#include "maker/runner_payload.hpp"
 #include "ops/paths.hpp"
 #include "own_folder.hpp"
 #include "pe/image.hpp"
@@ -58,51 +56,47 @@ int RunMakePatch(const MakePatchOptions& options) {
 #ifdef _WIN32
   load.namesAreUtf8 = false;
 #endif
-  const std::optional<maker::RunnerPayload> payload =
-      maker::LoadPayload(*fs, *project, FolderOf(options.project), load, problems);
-  if (!payload) return report();
-
   std::string templatePath = options.templatePath;
-  if (templatePath.empty()) {
-    const std::string beside = OwnFolder();
-    templatePath = beside.empty() ? std::string() : JoinPath(beside, kRunnerTemplateName);
-    if (templatePath.empty() || !fs->FileExists(templatePath)) {
-      PrintError(templatePath.empty() ? std::string(kRunnerTemplateName) : templatePath,
-                 "no runner template beside pbo (the release ships one); name one with "
-                 "--template RUNNER.exe");
-      return kExitFailure;
+  const maker::TemplateReader readTemplate = [&](std::unique_ptr<FileView>& runnerTemplate) {
+    if (templatePath.empty()) {
+      const std::string beside = OwnFolder();
+      templatePath = beside.empty() ? std::string() : JoinPath(beside, kRunnerTemplateName);
+      if (templatePath.empty() || !fs->FileExists(templatePath)) {
+        PrintError(templatePath.empty() ? std::string(kRunnerTemplateName) : templatePath,
+                   "no runner template beside pbo (the release ships one); name one with "
+                   "--template RUNNER.exe");
+        return false;
+      }
+    } else if (!fs->FileExists(templatePath)) {
+      PrintError(templatePath, "no such file (the runner template)");
+      return false;
     }
-  } else if (!fs->FileExists(templatePath)) {
-    PrintError(templatePath, "no such file (the runner template)");
-    return kExitFailure;
-  }
-  std::unique_ptr<FileView> runnerTemplate;
-  if (!ViewBoundedFile(*fs, templatePath, pe::kMostImageBytes,
-                       "larger than 1 GiB; not a runner template", runnerTemplate)) {
-    return kExitFailure;
-  }
-
-  std::string error;
-  const std::vector<std::uint8_t> runner = maker::BuildRunner(
-      std::span<const std::uint8_t>(runnerTemplate->data(), runnerTemplate->size()), *payload,
-      error);
-  if (runner.empty()) {
-    PrintError(templatePath, error);
-    return kExitFailure;
-  }
+    return ViewBoundedFile(*fs, templatePath, pe::kMostImageBytes,
+                           "larger than 1 GiB; not a runner template", runnerTemplate);
+  };
   const std::string output =
       options.output.empty() ? DefaultOutput(options.project) : options.output;
-  const IoResult written = maker::WriteReplacing(*fs, output, runner);
-  if (!written) {
-    PrintError(output, "cannot write the runner: " + written.reason);
-    return kExitFailure;
+  const maker::MadeRunner made =
+      maker::MakeRunner(*fs, *project, FolderOf(options.project), load, readTemplate, output);
+  switch (made.step) {
+    case maker::MakeStep::kDone:
+      break;
+    case maker::MakeStep::kProject:
+      problems = made.problems;
+      return report();
+    case maker::MakeStep::kTemplate:
+      return kExitFailure;
+    case maker::MakeStep::kBuild:
+      PrintError(templatePath, made.reason);
+      return kExitFailure;
+    case maker::MakeStep::kWrite:
+      PrintError(output, "cannot write the runner: " + made.reason);
+      return kExitFailure;
   }
   if (!options.quiet) {
-    std::size_t bytes = 0;
-    for (const maker::PayloadFile& file : payload->files) bytes += file.content.size();
     std::printf("%s: patch runner for %zu archive%s, %zu files (%zu bytes) laid over\n",
-                DisplayPath(output).c_str(), payload->targets.size(),
-                payload->targets.size() == 1 ? "" : "s", payload->files.size(), bytes);
+                DisplayPath(output).c_str(), made.targets, made.targets == 1 ? "" : "s", made.files,
+                made.bytes);
   }
   return kExitSuccess;
 }
