@@ -173,24 +173,26 @@ bool EndsWithPbo(std::string_view name) {
 }
 
 void CheckBanner(Checker& check, const std::string& value, const std::vector<std::uint8_t>& bytes) {
+  const std::string problem = BannerProblem(bytes);
+  if (!problem.empty()) check.Problem("banner", value + ": " + problem);
+}
+
+}  // namespace
+
+std::string BannerProblem(std::span<const std::uint8_t> bytes) {
   std::string error;
   const std::optional<pe::BitmapResource> bitmap = pe::ReadBitmapFile(bytes, error);
-  if (!bitmap) {
-    check.Problem("banner", value + ": " + error);
-    return;
-  }
+  if (!bitmap) return error;
   const pe::BitmapInfo& info = bitmap->info;
   const int height = info.height < 0 ? -info.height : info.height;
   if (info.width != kBannerWidth || height != kBannerHeight ||
       info.bitsPerPixel != kBannerBitsPerPixel) {
-    check.Problem("banner", value + ": " + std::to_string(info.width) + "x" +
-                                std::to_string(height) + ", " + std::to_string(info.bitsPerPixel) +
-                                "-bit; the banner must be " + std::to_string(kBannerWidth) + "x" +
-                                std::to_string(kBannerHeight) + ", 24-bit");
+    return std::to_string(info.width) + "x" + std::to_string(height) + ", " +
+           std::to_string(info.bitsPerPixel) + "-bit; the banner must be " +
+           std::to_string(kBannerWidth) + "x" + std::to_string(kBannerHeight) + ", 24-bit";
   }
+  return {};
 }
-
-}  // namespace
 
 std::optional<RunnerPayload> LoadPayload(FileSystem& fs, const PatchProject& project,
                                          const std::string& projectFolder,

@@ -2,7 +2,9 @@
 // A project's fields turned into a runner's payload: every file read and every value
 // checked, each fault a problem naming its field and file, before anything is written.
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,5 +37,10 @@ std::optional<RunnerPayload> LoadPayload(FileSystem& fs, const PatchProject& pro
                                          const std::string& projectFolder,
                                          const LoadOptions& options,
                                          std::vector<ProjectProblem>& problems);
+
+// Empty when `bytes` are a banner the runner shows as it is (a .bmp file of the banner's
+// size and colour depth); else why not, in the words LoadPayload's problem uses after the
+// file's name.
+std::string BannerProblem(std::span<const std::uint8_t> bytes);
 
 }  // namespace pbo::maker

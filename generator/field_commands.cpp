@@ -1,0 +1,186 @@
+#include "field_commands.hpp"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "file_commands.hpp"
+#include "file_dialogs.hpp"
+#include "generator_ids.h"
+#include "maker/payload_loader.hpp"
+#include "platform/win32/win32_file_system.hpp"
+#include "project_form.hpp"
+#include "project_paths.hpp"
+#include "wide_text.hpp"
+
+namespace generator {
+namespace {
+
+using pbo::maker::ProjectTarget;
+
+int Selected(HWND window) {
+  return static_cast<int>(SendDlgItemMessageW(window, IDC_TARGETS, LB_GETCURSEL, 0, 0));
+}
+
+bool HasTarget(const Session& session, int index) {
+  return index >= 0 && static_cast<std::size_t>(index) < session.targets.size();
+}
+
+void ShowTargetsOf(HWND window, Session& session, int selected) {
+  session.filling = true;
+  ShowTargets(window, session.targets, selected);
+  session.filling = false;
+}
+
+// The target list's line of the selected target, after its fields changed.
+void RefreshTargetLine(HWND window, const Session& session, int index) {
+  const HWND list = GetDlgItem(window, IDC_TARGETS);
+  const std::wstring line = TargetLine(session.targets[static_cast<std::size_t>(index)]);
+  SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+  SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(index),
+               reinterpret_cast<LPARAM>(line.c_str()));
+  SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+std::string ProjectFolder(const Session& session) {
+  return session.path.empty() ? std::string() : FolderOfFile(Utf8(session.path));
+}
+
+// What a project names a chosen file or folder by: relative to the project's file, or the
+// full path while the project has no file yet (made relative when it is saved).
+std::wstring ProjectPathOf(const Session& session, const std::wstring& chosen) {
+  const std::string folder = ProjectFolder(session);
+  if (folder.empty()) return chosen;
+  return Wide(RelativeTo(folder, Utf8(chosen)));
+}
+
+// The full path of a field's value, as LoadPayload resolves it.
+std::wstring FullPathOf(const Session& session, const std::wstring& value) {
+  const std::string folder = ProjectFolder(session);
+  if (IsAbsolute(Utf8(value)) || folder.empty()) return value;
+  return Wide(Absolute(folder, Utf8(value)));
+}
+
+void SetPicture(HWND window, Session& session, UniqueBitmap picture) {
+  const HWND control = GetDlgItem(window, IDC_BANNER_PICTURE);
+  SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture.get()));
+  session.banner = std::move(picture);
+  InvalidateRect(control, nullptr, TRUE);
+}
+
+}  // namespace
+
+void FieldEdited(HWND window, Session& session, int edit) {
+  if (session.filling) return;
+  MarkChanged(window, session, true);
+  if (edit == IDC_TARGET_ARCHIVE || edit == IDC_TARGET_FILES) {
+    const int index = Selected(window);
+    if (!HasTarget(session, index)) return;
+    ProjectTarget& target = session.targets[static_cast<std::size_t>(index)];
+    std::string& value = edit == IDC_TARGET_ARCHIVE ? target.archive : target.files;
+    value = Utf8(WindowText(GetDlgItem(window, edit)));
+    RefreshTargetLine(window, session, index);
+    SetWindowTextTo(GetDlgItem(window, IDC_TARGETS_PROBLEM), {});
+    return;
+  }
+  if (const TextField* field = FieldOfEdit(edit)) {
+    SetWindowTextTo(GetDlgItem(window, field->problem), {});
+    if (edit == IDC_BANNER) ShowBanner(window, session);
+  }
+}
+
+void TargetSelected(HWND window, Session& session) {
+  ShowTargetsOf(window, session, Selected(window));
+}
+
+void AddTarget(HWND window, Session& session) {
+  session.targets.push_back({});
+  ShowTargetsOf(window, session, static_cast<int>(session.targets.size()) - 1);
+  MarkChanged(window, session, true);
+  SetFocus(GetDlgItem(window, IDC_TARGET_ARCHIVE));
+}
+
+void RemoveTarget(HWND window, Session& session) {
+  const int index = Selected(window);
+  if (!HasTarget(session, index)) return;
+  session.targets.erase(session.targets.begin() + index);
+  const int left = static_cast<int>(session.targets.size());
+  ShowTargetsOf(window, session, index < left ? index : left - 1);
+  MarkChanged(window, session, true);
+}
+
+void MoveTarget(HWND window, Session& session, int step) {
+  const int index = Selected(window);
+  if (!HasTarget(session, index) || !HasTarget(session, index + step)) return;
+  std::swap(session.targets[static_cast<std::size_t>(index)],
+            session.targets[static_cast<std::size_t>(index + step)]);
+  ShowTargetsOf(window, session, index + step);
+  MarkChanged(window, session, true);
+}
+
+void BrowseTargetFolder(HWND window, Session& session) {
+  const int index = Selected(window);
+  if (!HasTarget(session, index)) return;
+  const std::optional<std::wstring> folder =
+      ChooseFolder(window,
+                   L"The folder of files laid over the archive, laid out as the "
+                   L"unpacked archive is:");
+  if (!folder) return;
+  // A new target takes its archive's name from its folder's: "patch\Torvik" patches
+  // "Torvik.pbo", the usual layout.
+  if (session.targets[static_cast<std::size_t>(index)].archive.empty()) {
+    const std::size_t slash = folder->find_last_of(L"\\/");
+    const std::wstring base = slash == std::wstring::npos ? *folder : folder->substr(slash + 1);
+    if (!base.empty()) SetWindowTextTo(GetDlgItem(window, IDC_TARGET_ARCHIVE), base + L".pbo");
+  }
+  SetWindowTextTo(GetDlgItem(window, IDC_TARGET_FILES), ProjectPathOf(session, *folder));
+}
+
+void BrowseFile(HWND window, Session& session, int browseButton) {
+  int edit = IDC_DESCRIPTION;
+  FileFilter filter = TextFilter();
+  if (browseButton == IDC_BANNER_BROWSE) {
+    edit = IDC_BANNER;
+    filter = BannerFilter();
+  } else if (browseButton == IDC_ICON_FILE_BROWSE) {
+    edit = IDC_ICON_FILE;
+    filter = IconFilter();
+  }
+  const std::wstring current = WindowText(GetDlgItem(window, edit));
+  const std::wstring start = current.empty()
+                                 ? Wide(ProjectFolder(session))
+                                 : Wide(FolderOfFile(Utf8(FullPathOf(session, current))));
+  const std::optional<std::wstring> chosen = ChooseFileToOpen(window, filter, start);
+  if (!chosen) return;
+  SetWindowTextTo(GetDlgItem(window, edit), ProjectPathOf(session, *chosen));
+}
+
+void ShowBanner(HWND window, Session& session) {
+  const std::wstring value = WindowText(GetDlgItem(window, IDC_BANNER));
+  const std::wstring full = FullPathOf(session, value);
+  const std::optional<std::string> ansi = AnsiPath(full);
+  std::unique_ptr<pbo::FileView> view;
+  pbo::win32::Win32FileSystem fs;
+  if (value.empty() || !ansi || !IsAbsolute(Utf8(full)) || !fs.FileExists(*ansi) ||
+      !fs.ViewFile(*ansi, view)) {
+    // Not (yet) a file: said when the patch is built, not while its name is typed.
+    SetPicture(window, session, nullptr);
+    return;
+  }
+  const std::string problem =
+      view->size() > pbo::maker::kMostPictureBytes
+          ? "larger than " + std::to_string(pbo::maker::kMostPictureBytes >> 10) + " KB"
+          : pbo::maker::BannerProblem(std::span<const std::uint8_t>(view->data(), view->size()));
+  if (!problem.empty()) {
+    SetPicture(window, session, nullptr);
+    SetWindowTextTo(GetDlgItem(window, IDC_BANNER_PROBLEM), Wide(Utf8(value) + ": " + problem));
+    return;
+  }
+  // Loaded as the file holds it, at its real size: the runner's picture control shows it so.
+  SetPicture(window, session,
+             UniqueBitmap(static_cast<HBITMAP>(
+                 LoadImageW(nullptr, full.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE))));
+}
+
+}  // namespace generator

@@ -1,0 +1,129 @@
+#include "file_commands.hpp"
+
+#include "field_commands.hpp"
+#include "file_dialogs.hpp"
+#include "generator_ids.h"
+#include "project_file.hpp"
+#include "project_form.hpp"
+#include "project_paths.hpp"
+#include "wide_text.hpp"
+
+namespace generator {
+namespace {
+
+constexpr wchar_t kProgramName[] = L"Patch generator";
+
+std::wstring ProjectName(const Session& session) {
+  if (session.path.empty()) return L"Untitled";
+  const std::size_t slash = session.path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? session.path : session.path.substr(slash + 1);
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+  return Wide(FolderOfFile(Utf8(path)));
+}
+
+// Shows `project` as a fresh start: nothing changed, nothing built, no problems shown.
+void Show(HWND window, Session& session, const pbo::maker::PatchProject& project) {
+  session.filling = true;
+  session.targets = project.targets;
+  ShowProject(window, project);
+  ClearProblems(window);
+  SetWindowTextTo(GetDlgItem(window, IDC_SUMMARY), {});
+  session.filling = false;
+  session.built.clear();
+  EnableWindow(GetDlgItem(window, IDC_TRY), FALSE);
+  ShowBanner(window, session);
+  MarkChanged(window, session, false);
+}
+
+void ShowError(HWND window, const std::wstring& path, const std::wstring& error) {
+  const std::wstring text = path + L"\n\n" + error;
+  MessageBoxW(window, text.c_str(), kProgramName, MB_OK | MB_ICONERROR);
+}
+
+bool SaveTo(HWND window, Session& session, const std::wstring& path) {
+  pbo::maker::PatchProject project = ReadProject(window, session.targets);
+  // The paths follow the project to its new folder, so they keep naming the same files.
+  const std::string from = session.path.empty() ? std::string() : Utf8(FolderOf(session.path));
+  const std::string to = Utf8(FolderOf(path));
+  for (std::string* value : {&project.description, &project.banner, &project.icon}) {
+    *value = Rebase(*value, from, to);
+  }
+  for (pbo::maker::ProjectTarget& target : project.targets) {
+    target.files = Rebase(target.files, from, to);
+  }
+  std::wstring error;
+  if (!WriteProjectFile(path, project, error)) {
+    ShowError(window, path, error);
+    return false;
+  }
+  session.path = path;
+  const std::wstring built = session.built;
+  const bool tryable = IsWindowEnabled(GetDlgItem(window, IDC_TRY)) != FALSE;
+  Show(window, session, project);
+  // Saving changes nothing of the runner already built: it can still be tried.
+  session.built = built;
+  EnableWindow(GetDlgItem(window, IDC_TRY), tryable ? TRUE : FALSE);
+  return true;
+}
+
+}  // namespace
+
+void ShowCaption(HWND window, const Session& session) {
+  const std::wstring caption =
+      ProjectName(session) + (session.changed ? L"*" : L"") + L" - " + kProgramName;
+  SetWindowTextW(window, caption.c_str());
+}
+
+void MarkChanged(HWND window, Session& session, bool changed) {
+  session.changed = changed;
+  ShowCaption(window, session);
+}
+
+bool MayDropProject(HWND window, Session& session) {
+  if (!session.changed) return true;
+  const std::wstring question = L"Save the changes to " + ProjectName(session) + L"?";
+  switch (MessageBoxW(window, question.c_str(), kProgramName, MB_YESNOCANCEL | MB_ICONWARNING)) {
+    case IDYES:
+      return SaveProject(window, session);
+    case IDNO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void NewProject(HWND window, Session& session) {
+  session.path.clear();
+  Show(window, session, pbo::maker::PatchProject{});
+}
+
+void OpenProject(HWND window, Session& session) {
+  const std::wstring folder = session.path.empty() ? std::wstring() : FolderOf(session.path);
+  const std::optional<std::wstring> path = ChooseFileToOpen(window, ProjectFilter(), folder);
+  if (!path) return;
+  pbo::maker::PatchProject project;
+  std::wstring error;
+  if (!ReadProjectFile(*path, project, error)) {
+    ShowError(window, *path, error);
+    return;
+  }
+  session.path = *path;
+  Show(window, session, project);
+}
+
+bool SaveProject(HWND window, Session& session) {
+  if (session.path.empty()) return SaveProjectAs(window, session);
+  return SaveTo(window, session, session.path);
+}
+
+bool SaveProjectAs(HWND window, Session& session) {
+  const std::wstring suggested =
+      session.path.empty() ? std::wstring(L"project.toml") : session.path;
+  const std::optional<std::wstring> path = ChooseFileToSave(window, ProjectFilter(), suggested);
+  if (!path) return false;
+  return SaveTo(window, session, *path);
+}
+
+}  // namespace generator
