@@ -1,0 +1,229 @@
+#include "generator_driver.hpp"
+
+#include "generator_ids.h"
+
+namespace generator_test {
+namespace {
+
+constexpr DWORD kPollMs = 20;
+constexpr wchar_t kDialogClass[] = L"#32770";
+// The file-name box of the open and save dialogs: an edit inside this combo box.
+constexpr int kFileNameCombo = 0x47C;
+
+template <typename Predicate>
+bool WaitFor(Predicate predicate, DWORD timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  while (!predicate()) {
+    if (GetTickCount64() >= end) return false;
+    Sleep(kPollMs);
+  }
+  return true;
+}
+
+std::wstring TextOf(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
+  const int got = GetWindowTextW(window, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  return text;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+struct FindRequest {
+  DWORD processId;
+  HWND exclude;
+  HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
+  auto* request = reinterpret_cast<FindRequest*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != request->processId || !IsWindowVisible(window) || window == request->exclude) {
+    return TRUE;
+  }
+  if (ClassOf(window) != kDialogClass) return TRUE;
+  request->found = window;
+  return FALSE;
+}
+
+struct EditSearch {
+  HWND found;
+};
+
+// A plain function, not a lambda: in the i686 build an enumeration callback is stdcall.
+BOOL CALLBACK MatchEdit(HWND child, LPARAM param) {
+  if (ClassOf(child) != L"Edit") return TRUE;
+  reinterpret_cast<EditSearch*>(param)->found = child;
+  return FALSE;
+}
+
+struct TextSearch {
+  std::wstring text;
+};
+
+// The message text of a box: its longest static text (the icon's static has none).
+BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
+  auto* search = reinterpret_cast<TextSearch*>(param);
+  if (lstrcmpiW(ClassOf(child).c_str(), L"Static") == 0) {
+    const std::wstring candidate = TextOf(child);
+    if (candidate.size() > search->text.size()) search->text = candidate;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  const std::string full = path;
+  return full.substr(0, full.find_last_of('\\') + 1);
+}
+
+GeneratorProcess::GeneratorProcess() {
+  std::string commandLine = "\"" + ProgramFolder() + "patchgen.exe\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process_)) {
+    process_ = {};
+    return;
+  }
+  WaitForInputIdle(process_.hProcess, 20000);
+  HWND found = nullptr;
+  WaitFor(
+      [&] {
+        FindRequest request{process_.dwProcessId, nullptr, nullptr};
+        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&request));
+        found = request.found;
+        return found != nullptr && GetDlgItem(found, IDC_TITLE) != nullptr;
+      },
+      20000);
+  main_ = found;
+}
+
+GeneratorProcess::~GeneratorProcess() {
+  if (process_.hProcess == nullptr) return;
+  if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_.hProcess, 99);
+    WaitForSingleObject(process_.hProcess, 5000);
+  }
+  CloseHandle(process_.hThread);
+  CloseHandle(process_.hProcess);
+}
+
+std::wstring GeneratorProcess::Caption() const {
+  return TextOf(main_);
+}
+
+std::wstring GeneratorProcess::Text(int controlId) const {
+  return TextOf(GetDlgItem(main_, controlId));
+}
+
+bool GeneratorProcess::Enabled(int controlId) const {
+  return IsWindowEnabled(GetDlgItem(main_, controlId)) != FALSE;
+}
+
+void GeneratorProcess::Type(int controlId, const std::wstring& text) const {
+  SendMessageW(GetDlgItem(main_, controlId), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void GeneratorProcess::Command(int id) const {
+  PostMessageW(main_, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+void GeneratorProcess::SelectTarget(int index) const {
+  const HWND list = GetDlgItem(main_, IDC_TARGETS);
+  SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  SendMessageW(main_, WM_COMMAND, MAKEWPARAM(IDC_TARGETS, LBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(list));
+}
+
+int GeneratorProcess::TargetCount() const {
+  return static_cast<int>(SendDlgItemMessageW(main_, IDC_TARGETS, LB_GETCOUNT, 0, 0));
+}
+
+std::wstring GeneratorProcess::TargetLine(int index) const {
+  const auto at = static_cast<WPARAM>(index);
+  const LRESULT length = SendDlgItemMessageW(main_, IDC_TARGETS, LB_GETTEXTLEN, at, 0);
+  if (length == LB_ERR) return {};
+  std::wstring line(static_cast<std::size_t>(length) + 1, L'\0');
+  SendDlgItemMessageW(main_, IDC_TARGETS, LB_GETTEXT, at, reinterpret_cast<LPARAM>(line.data()));
+  line.resize(static_cast<std::size_t>(length));
+  return line;
+}
+
+HWND GeneratorProcess::OtherDialog() const {
+  FindRequest request{process_.dwProcessId, main_, nullptr};
+  EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&request));
+  return request.found;
+}
+
+bool GeneratorProcess::ChooseFile(const std::wstring& path, DWORD timeoutMs) const {
+  HWND dialog = nullptr;
+  HWND edit = nullptr;
+  const bool ready = WaitFor(
+      [&] {
+        dialog = OtherDialog();
+        const HWND combo = dialog ? GetDlgItem(dialog, kFileNameCombo) : nullptr;
+        EditSearch search{nullptr};
+        if (combo != nullptr) EnumChildWindows(combo, MatchEdit, reinterpret_cast<LPARAM>(&search));
+        edit = search.found;
+        return edit != nullptr;
+      },
+      timeoutMs);
+  if (!ready) return false;
+  // The dialog fills its file-name box while it initialises: a name typed in before that
+  // is lost, so type and confirm again until the dialog takes it.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    Sleep(300);
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    if (WaitFor([&] { return !IsWindow(dialog); }, 2000)) return true;
+  }
+  return false;
+}
+
+std::optional<GeneratorProcess::Box> GeneratorProcess::WaitForBox(DWORD timeoutMs) const {
+  HWND found = nullptr;
+  if (!WaitFor([&] { return (found = OtherDialog()) != nullptr; }, timeoutMs)) return std::nullopt;
+  TextSearch search;
+  // The text static may get its text just after the box appears.
+  WaitFor(
+      [&] {
+        search.text.clear();
+        EnumChildWindows(found, CollectStaticText, reinterpret_cast<LPARAM>(&search));
+        return !search.text.empty();
+      },
+      2000);
+  return Box{found, search.text};
+}
+
+void GeneratorProcess::Answer(const Box& box, int id) const {
+  PostMessageW(box.window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(box.window, id)));
+  WaitFor([&] { return !IsWindow(box.window); }, 10000);
+}
+
+bool GeneratorProcess::WaitForText(int controlId, const std::wstring& prefix,
+                                   DWORD timeoutMs) const {
+  return WaitFor([&] { return Text(controlId).rfind(prefix, 0) == 0; }, timeoutMs);
+}
+
+void GeneratorProcess::PostClose() const {
+  PostMessageW(main_, WM_CLOSE, 0, 0);
+}
+
+bool GeneratorProcess::WaitForExit(DWORD timeoutMs, DWORD& code) const {
+  if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) return false;
+  GetExitCodeProcess(process_.hProcess, &code);
+  return true;
+}
+
+}  // namespace generator_test

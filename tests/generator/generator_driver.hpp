@@ -1,0 +1,64 @@
+#pragma once
+// Drives patchgen.exe as a separate process the way a person would: types into its fields,
+// picks its menu commands and buttons, fills in the open and save dialogs, answers its
+// message boxes.
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace generator_test {
+
+class GeneratorProcess {
+ public:
+  // Starts the patchgen.exe beside the test and waits for its window.
+  GeneratorProcess();
+  ~GeneratorProcess();
+  GeneratorProcess(const GeneratorProcess&) = delete;
+  GeneratorProcess& operator=(const GeneratorProcess&) = delete;
+
+  bool Started() const noexcept { return main_ != nullptr; }
+  std::wstring Caption() const;
+  std::wstring Text(int controlId) const;
+  bool Enabled(int controlId) const;
+  // Types `text` into the edit `controlId` (as WM_SETTEXT, which the edit reports as a change).
+  void Type(int controlId, const std::wstring& text) const;
+  // A menu command or a button, posted as the window would receive it.
+  void Command(int id) const;
+  // Selects line `index` of the target list as a click does.
+  void SelectTarget(int index) const;
+  int TargetCount() const;
+  std::wstring TargetLine(int index) const;
+
+  // The open or save dialog: waits for it, types `path` into its file-name box and
+  // confirms. False when no dialog came up or it did not take the name.
+  bool ChooseFile(const std::wstring& path, DWORD timeoutMs = 20000) const;
+
+  // The next message box: its window and text; nothing when none comes up in time.
+  struct Box {
+    HWND window = nullptr;
+    std::wstring text;
+  };
+  std::optional<Box> WaitForBox(DWORD timeoutMs = 20000) const;
+  // Answers a box with the button `id` (IDYES, IDNO, IDCANCEL, IDOK) and waits until it is gone.
+  void Answer(const Box& box, int id) const;
+
+  // Waits until the control's text starts with `prefix`.
+  bool WaitForText(int controlId, const std::wstring& prefix, DWORD timeoutMs = 60000) const;
+
+  void PostClose() const;
+  // True when the process ended within `timeoutMs`; its exit code in `code`.
+  bool WaitForExit(DWORD timeoutMs, DWORD& code) const;
+
+ private:
+  HWND OtherDialog() const;
+
+  PROCESS_INFORMATION process_{};
+  HWND main_ = nullptr;
+};
+
+// The folder of the running test, with a trailing backslash.
+std::string ProgramFolder();
+
+}  // namespace generator_test

@@ -1,0 +1,230 @@
+// patchgen.exe driven as a modder uses it, under Wine: a project filled in, saved and
+// reopened unchanged; its runner built byte for byte as `pbo.exe make-patch` builds it from
+// the saved project; a bad field shown at the field, in the tool's words; unsaved changes
+// asked about before the window closes.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "archive_tools.hpp"
+#include "generator_driver.hpp"
+#include "generator_ids.h"
+#include "made_project.hpp"
+#include "maker/project.hpp"
+#include "runner_driver.hpp"
+#include "test_settings.hpp"
+#include "tool_run.hpp"
+
+namespace generator_test {
+namespace {
+
+using driver::Wide;
+
+std::string Quote(const std::string& path) {
+  return "\"" + path + "\"";
+}
+
+class GeneratorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    work_ = std::string(driver::kWorkRoot) + "\\generator." + info->name();
+    driver::RemoveTree(work_);
+    sample_ = driver::SampleMadeProject();
+    // The sample's files; its own project file is what the tool reads in the identity case.
+    ASSERT_TRUE(sample_.WriteTo(work_ + "\\project", driver::kBannerFile));
+  }
+
+  std::string Project(const std::string& name) const { return work_ + "\\project\\" + name; }
+
+  // The sample typed into the fields of an untitled project, paths relative to the folder
+  // it is then saved in.
+  void FillInSample(GeneratorProcess& generator) const {
+    generator.Type(IDC_TITLE, Wide(sample_.title));
+    generator.Type(IDC_DESCRIPTION, L"description.txt");
+    generator.Type(IDC_BANNER, L"banner.bmp");
+    generator.Type(IDC_LINK, Wide(sample_.link));
+    generator.Type(IDC_CREDIT, Wide(sample_.credit));
+    for (const driver::MadeTarget& target : sample_.targets) {
+      generator.Command(IDC_TARGET_ADD);
+      const int count = static_cast<int>(&target - sample_.targets.data()) + 1;
+      ASSERT_TRUE(WaitForCount(generator, count));
+      generator.Type(IDC_TARGET_ARCHIVE, Wide(target.archive));
+      generator.Type(IDC_TARGET_FILES, Wide("patch/" + target.Base()));
+    }
+  }
+
+  static bool WaitForCount(const GeneratorProcess& generator, int count) {
+    for (int i = 0; i < 500 && generator.TargetCount() != count; ++i) Sleep(20);
+    return generator.TargetCount() == count;
+  }
+
+  pbo::maker::PatchProject SampleProject() const {
+    pbo::maker::PatchProject project;
+    project.title = sample_.title;
+    project.description = "description.txt";
+    project.banner = "banner.bmp";
+    project.link = sample_.link;
+    project.credit = sample_.credit;
+    for (const driver::MadeTarget& target : sample_.targets) {
+      project.targets.push_back({target.archive, "patch/" + target.Base()});
+    }
+    return project;
+  }
+
+  std::string work_;
+  driver::MadeProject sample_;
+};
+
+TEST_F(GeneratorTest, SavedProjectReopensWithTheSameFields) {
+  GeneratorProcess generator;
+  ASSERT_TRUE(generator.Started());
+  FillInSample(generator);
+  EXPECT_EQ(generator.Caption(), L"Untitled* - Patch generator");
+
+  generator.Command(IDM_SAVE_AS);
+  ASSERT_TRUE(generator.ChooseFile(Wide(Project("made.toml"))));
+  for (int i = 0; i < 500 && generator.Caption() != L"made.toml - Patch generator"; ++i) Sleep(20);
+  EXPECT_EQ(generator.Caption(), L"made.toml - Patch generator");
+  // Written by the one project writer: the file is exactly its text of the fields.
+  EXPECT_EQ(driver::ReadWholeFile(Project("made.toml")).value_or(""),
+            pbo::maker::WriteProject(SampleProject()));
+
+  generator.Command(IDM_NEW);
+  for (int i = 0; i < 500 && generator.TargetCount() != 0; ++i) Sleep(20);
+  EXPECT_EQ(generator.Text(IDC_TITLE), L"");
+  generator.Command(IDM_OPEN);
+  ASSERT_TRUE(generator.ChooseFile(Wide(Project("made.toml"))));
+  ASSERT_TRUE(WaitForCount(generator, 2));
+  EXPECT_EQ(generator.Text(IDC_TITLE), L"Patch f\u00FCr Torvik");
+  EXPECT_EQ(generator.Text(IDC_DESCRIPTION), L"description.txt");
+  EXPECT_EQ(generator.Text(IDC_BANNER), L"banner.bmp");
+  EXPECT_EQ(generator.Text(IDC_ICON_FILE), L"");
+  EXPECT_EQ(generator.Text(IDC_LINK), Wide(sample_.link));
+  EXPECT_EQ(generator.Text(IDC_CREDIT), Wide(sample_.credit));
+  for (int index = 0; index < 2; ++index) {
+    const driver::MadeTarget& target = sample_.targets[static_cast<std::size_t>(index)];
+    generator.SelectTarget(index);
+    EXPECT_EQ(generator.Text(IDC_TARGET_ARCHIVE), Wide(target.archive));
+    EXPECT_EQ(generator.Text(IDC_TARGET_FILES), Wide("patch/" + target.Base()));
+  }
+  EXPECT_EQ(generator.Caption(), L"made.toml - Patch generator");
+  DWORD code = 1;
+  generator.PostClose();
+  ASSERT_TRUE(generator.WaitForExit(20000, code)) << "no question when nothing changed";
+  EXPECT_EQ(code, 0u);
+}
+
+TEST_F(GeneratorTest, BuiltRunnerIsTheToolsByteForByte) {
+  GeneratorProcess generator;
+  ASSERT_TRUE(generator.Started());
+  EXPECT_FALSE(generator.Enabled(IDC_TRY));
+  generator.Command(IDM_OPEN);
+  ASSERT_TRUE(generator.ChooseFile(Wide(Project("project.toml"))));
+  ASSERT_TRUE(WaitForCount(generator, 2));
+  generator.Command(IDC_BUILD);
+  const std::string built = work_ + "\\window.exe";
+  ASSERT_TRUE(generator.ChooseFile(Wide(built)));
+  ASSERT_TRUE(generator.WaitForText(IDC_SUMMARY, L"Built "))
+      << driver::Utf8(generator.Text(IDC_SUMMARY));
+  EXPECT_TRUE(generator.Enabled(IDC_TRY));
+
+  const std::string made = work_ + "\\tool.exe";
+  const driver::ToolRun run =
+      driver::RunTool(Quote(ProgramFolder() + "pbo.exe") + " make-patch " +
+                          Quote(Project("project.toml")) + " -o " + Quote(made),
+                      work_ + "\\tool.log");
+  ASSERT_EQ(run.exitCode, 0u) << run.output;
+  const std::string fromWindow = driver::ReadWholeFile(built).value_or("");
+  ASSERT_FALSE(fromWindow.empty());
+  EXPECT_TRUE(fromWindow == driver::ReadWholeFile(made).value_or(""))
+      << "the window's runner differs from the tool's";
+}
+
+TEST_F(GeneratorTest, BadFieldsAreShownAtTheirFieldsInTheToolsWords) {
+  GeneratorProcess generator;
+  ASSERT_TRUE(generator.Started());
+  generator.Command(IDM_OPEN);
+  ASSERT_TRUE(generator.ChooseFile(Wide(Project("project.toml"))));
+  ASSERT_TRUE(WaitForCount(generator, 2));
+  // A banner that is no bitmap, a title outside the code page, a target's folder missing.
+  generator.Type(IDC_BANNER, L"description.txt");
+  generator.Type(IDC_TITLE, L"\u041F\u0430\u0442\u0447");
+  generator.SelectTarget(1);
+  generator.Type(IDC_TARGET_FILES, L"patch/Nowhere");
+  generator.Command(IDM_SAVE);
+  generator.Command(IDC_BUILD);
+  ASSERT_TRUE(generator.WaitForText(IDC_SUMMARY, L"3 problems"))
+      << driver::Utf8(generator.Text(IDC_SUMMARY));
+
+  // The tool's lines for the saved project: "pbo: <project>: <field>: <message>".
+  const driver::ToolRun run =
+      driver::RunTool(Quote(ProgramFolder() + "pbo.exe") + " make-patch " +
+                          Quote(Project("project.toml")) + " -o " + Quote(work_ + "\\never.exe"),
+                      work_ + "\\tool.log");
+  ASSERT_EQ(run.exitCode, 1u) << run.output;
+  const auto toolSays = [&](const std::string& field) {
+    const std::string lead = "project.toml: " + field + ": ";
+    const std::size_t at = run.output.find(lead);
+    if (at == std::string::npos) return std::string();
+    const std::size_t end = run.output.find_first_of("\r\n", at);
+    return run.output.substr(at + lead.size(), end - at - lead.size());
+  };
+  ASSERT_FALSE(toolSays("banner").empty()) << run.output;
+  EXPECT_EQ(generator.Text(IDC_BANNER_PROBLEM), Wide(toolSays("banner")));
+  // The title's message quotes the title, which the tool's terminal text may not show as
+  // typed: its ASCII tail is compared.
+  const std::string titleTail =
+      "is not in the Windows-1252 code page the patch runner shows its texts in";
+  EXPECT_NE(toolSays("title").find(titleTail), std::string::npos) << run.output;
+  const std::wstring titleProblem = generator.Text(IDC_TITLE_PROBLEM);
+  EXPECT_EQ(titleProblem.rfind(L"\"\u041F\u0430\u0442\u0447\": the character \"\u041F\" ", 0), 0u)
+      << driver::Utf8(titleProblem);
+  EXPECT_NE(titleProblem.find(Wide(titleTail)), std::wstring::npos);
+  EXPECT_EQ(generator.Text(IDC_TARGETS_PROBLEM),
+            Wide("target 2: files: " + toolSays("target 2: files")));
+  EXPECT_TRUE(generator.Text(IDC_LINK_PROBLEM).empty());
+  EXPECT_FALSE(driver::FileExists(work_ + "\\never.exe"));
+
+  // A field fixed loses its problem at once; the others keep theirs until the next build.
+  generator.Type(IDC_TITLE, L"Patch");
+  EXPECT_EQ(generator.Text(IDC_TITLE_PROBLEM), L"");
+  EXPECT_FALSE(generator.Text(IDC_BANNER_PROBLEM).empty());
+  EXPECT_FALSE(generator.Enabled(IDC_TRY));
+}
+
+TEST_F(GeneratorTest, ClosingWithUnsavedChangesAsks) {
+  GeneratorProcess generator;
+  ASSERT_TRUE(generator.Started());
+  generator.Type(IDC_TITLE, L"Changed");
+
+  generator.PostClose();
+  std::optional<GeneratorProcess::Box> box = generator.WaitForBox();
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->text, L"Save the changes to Untitled?");
+  generator.Answer(*box, IDCANCEL);
+  DWORD code = 0;
+  EXPECT_FALSE(generator.WaitForExit(500, code)) << "Cancel keeps the window";
+  EXPECT_EQ(generator.Text(IDC_TITLE), L"Changed");
+
+  // New asks as well; Don't save drops the changes.
+  generator.Command(IDM_NEW);
+  box = generator.WaitForBox();
+  ASSERT_TRUE(box.has_value());
+  generator.Answer(*box, IDNO);
+  for (int i = 0; i < 500 && !generator.Text(IDC_TITLE).empty(); ++i) Sleep(20);
+  EXPECT_EQ(generator.Text(IDC_TITLE), L"");
+
+  generator.Type(IDC_TITLE, L"Changed again");
+  generator.PostClose();
+  box = generator.WaitForBox();
+  ASSERT_TRUE(box.has_value());
+  generator.Answer(*box, IDNO);
+  ASSERT_TRUE(generator.WaitForExit(20000, code));
+  EXPECT_EQ(code, 0u);
+}
+
+}  // namespace
+}  // namespace generator_test
