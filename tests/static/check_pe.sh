@@ -11,7 +11,7 @@ if ! grep -q "file format pei-i386" <<<"$headers"; then
   echo "$headers"
   exit 1
 fi
-allowed='^(KERNEL32|USER32|GDI32|COMCTL32|COMDLG32|SHELL32|ADVAPI32|msvcrt|api-ms-win-crt-[a-z0-9-]+)\.dll$'
+allowed='^(KERNEL32|USER32|GDI32|COMCTL32|COMDLG32|SHELL32|OLE32|ADVAPI32|msvcrt|api-ms-win-crt-[a-z0-9-]+)\.dll$'
 fail=0
 while read -r dll; do
   if ! grep -Eiq "$allowed" <<<"$dll"; then
