@@ -62,6 +62,9 @@ void BuildRunner(HWND window, Session& session) {
   const std::optional<std::wstring> output =
       ChooseFileToSave(window, RunnerFilter(), SuggestedRunner(session.path));
   if (!output) return;
+  // From here the runner tried is the one this build writes, or none.
+  session.built.clear();
+  EnableTry(window, false);
   const BuildResult result = BuildPatch(project, session.path, TemplateBesideProgram(), *output);
   if (!result.problems.empty()) {
     // A file changed between the check and the build.
