@@ -195,6 +195,40 @@ TEST_F(GeneratorTest, BadFieldsAreShownAtTheirFieldsInTheToolsWords) {
   EXPECT_FALSE(generator.Enabled(IDC_TRY));
 }
 
+TEST_F(GeneratorTest, TargetListOrderIsTheSavedOrder) {
+  GeneratorProcess generator;
+  ASSERT_TRUE(generator.Started());
+  generator.Type(IDC_TITLE, L"Order");
+  for (const wchar_t* name : {L"A", L"B", L"C"}) {
+    const int before = generator.TargetCount();
+    generator.Command(IDC_TARGET_ADD);
+    ASSERT_TRUE(WaitForCount(generator, before + 1));
+    generator.Type(IDC_TARGET_ARCHIVE, std::wstring(name) + L".pbo");
+    generator.Type(IDC_TARGET_FILES, std::wstring(L"patch/") + name);
+  }
+  EXPECT_FALSE(generator.Enabled(IDC_TARGET_DOWN)) << "the last target cannot move down";
+  // C up, then removed; B up over A: B before A is the patching order saved.
+  generator.Command(IDC_TARGET_UP);
+  for (int i = 0; i < 500 && generator.TargetLine(1).rfind(L"C.pbo", 0) != 0; ++i) Sleep(20);
+  EXPECT_EQ(generator.TargetLine(1), L"C.pbo  <-  patch/C");
+  EXPECT_EQ(generator.Text(IDC_TARGET_ARCHIVE), L"C.pbo");
+  generator.Command(IDC_TARGET_REMOVE);
+  ASSERT_TRUE(WaitForCount(generator, 2));
+  EXPECT_EQ(generator.Text(IDC_TARGET_ARCHIVE), L"B.pbo") << "the next target is selected";
+  generator.Command(IDC_TARGET_UP);
+  for (int i = 0; i < 500 && generator.TargetLine(0).rfind(L"B.pbo", 0) != 0; ++i) Sleep(20);
+  EXPECT_FALSE(generator.Enabled(IDC_TARGET_UP)) << "the first target cannot move up";
+
+  generator.Command(IDM_SAVE);
+  ASSERT_TRUE(generator.ChooseFile(Wide(Project("order.toml"))));
+  for (int i = 0; i < 500 && !driver::FileExists(Project("order.toml")); ++i) Sleep(20);
+  pbo::maker::PatchProject expected;
+  expected.title = "Order";
+  expected.targets = {{"B.pbo", "patch/B"}, {"A.pbo", "patch/A"}};
+  EXPECT_EQ(driver::ReadWholeFile(Project("order.toml")).value_or(""),
+            pbo::maker::WriteProject(expected));
+}
+
 TEST_F(GeneratorTest, ClosingWithUnsavedChangesAsks) {
   GeneratorProcess generator;
   ASSERT_TRUE(generator.Started());
