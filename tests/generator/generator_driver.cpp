@@ -123,7 +123,15 @@ std::wstring GeneratorProcess::Caption() const {
 }
 
 std::wstring GeneratorProcess::Text(int controlId) const {
-  return TextOf(GetDlgItem(main_, controlId));
+  // Asked of the control itself: GetWindowText does not ask a window of another process,
+  // and an edit keeps its text to itself.
+  const HWND control = GetDlgItem(main_, controlId);
+  const LRESULT length = SendMessageW(control, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
+  const LRESULT got = SendMessageW(control, WM_GETTEXT, static_cast<WPARAM>(text.size()),
+                                   reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  return text;
 }
 
 bool GeneratorProcess::Enabled(int controlId) const {
