@@ -138,6 +138,16 @@ bool GeneratorProcess::Enabled(int controlId) const {
   return IsWindowEnabled(GetDlgItem(main_, controlId)) != FALSE;
 }
 
+bool GeneratorProcess::ShowsPicture(int controlId) const {
+  return SendDlgItemMessageW(main_, controlId, STM_GETIMAGE, IMAGE_BITMAP, 0) != 0;
+}
+
+SIZE GeneratorProcess::ClientSize(int controlId) const {
+  RECT client{};
+  GetClientRect(GetDlgItem(main_, controlId), &client);
+  return SIZE{client.right - client.left, client.bottom - client.top};
+}
+
 void GeneratorProcess::Type(int controlId, const std::wstring& text) const {
   SendMessageW(GetDlgItem(main_, controlId), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }

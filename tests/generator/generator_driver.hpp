@@ -22,6 +22,9 @@ class GeneratorProcess {
   std::wstring Caption() const;
   std::wstring Text(int controlId) const;
   bool Enabled(int controlId) const;
+  // The picture a static picture control shows, and the size of its client area.
+  bool ShowsPicture(int controlId) const;
+  SIZE ClientSize(int controlId) const;
   // Types `text` into the edit `controlId` (as WM_SETTEXT, which the edit reports as a change).
   void Type(int controlId, const std::wstring& text) const;
   // A menu command or a button, posted as the window would receive it.

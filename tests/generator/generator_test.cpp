@@ -124,6 +124,11 @@ TEST_F(GeneratorTest, BuiltRunnerIsTheToolsByteForByte) {
   generator.Command(IDM_OPEN);
   ASSERT_TRUE(generator.ChooseFile(Wide(Project("project.toml"))));
   ASSERT_TRUE(WaitForCount(generator, 2));
+  // The banner at the size the runner shows it.
+  EXPECT_TRUE(generator.ShowsPicture(IDC_BANNER_PICTURE));
+  const SIZE banner = generator.ClientSize(IDC_BANNER_PICTURE);
+  EXPECT_EQ(banner.cx, 353);
+  EXPECT_EQ(banner.cy, 129);
   generator.Command(IDC_BUILD);
   const std::string built = work_ + "\\window.exe";
   ASSERT_TRUE(generator.ChooseFile(Wide(built)));
@@ -151,6 +156,7 @@ TEST_F(GeneratorTest, BadFieldsAreShownAtTheirFieldsInTheToolsWords) {
   ASSERT_TRUE(WaitForCount(generator, 2));
   // A banner that is no bitmap, a title outside the code page, a target's folder missing.
   generator.Type(IDC_BANNER, L"description.txt");
+  EXPECT_FALSE(generator.ShowsPicture(IDC_BANNER_PICTURE)) << "a file not a banner is not shown";
   generator.Type(IDC_TITLE, L"\u041F\u0430\u0442\u0447");
   generator.SelectTarget(1);
   generator.Type(IDC_TARGET_FILES, L"patch/Nowhere");
