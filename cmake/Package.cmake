@@ -1,5 +1,6 @@
 # The release archive, `cmake --build --preset win32 --target package`: the tool, the bare
-# runner template `pbo make-patch` fills in, the README and the sample project, in
+# runner template `pbo make-patch` fills in, the patch generator's window (Windows builds),
+# the README and the sample project, in
 #   pbo-<version>-win32.zip     (the i686 build; win64 likewise)
 #   pbo-<version>-<system>.tar.gz  (a native build: the Linux tool with the i686 template)
 # each inside a folder of the same name. The version is the project's, which `pbo
@@ -43,6 +44,13 @@ if(WIN32)
     # bin/ from elsewhere is not taken).
     install(CODE "message(FATAL_ERROR \"The package needs the runner template: this build has no target runner\")")
   endif()
+  # The patch generator's window fills in the runner.exe beside itself, so the two travel
+  # in the same folder.
+  if(TARGET patchgen)
+    install(PROGRAMS $<TARGET_FILE:patchgen> DESTINATION .)
+  else()
+    install(CODE "message(FATAL_ERROR \"The package needs the patch generator: this build has no target patchgen\")")
+  endif()
 else()
   pbo_install_requires(${PBO_RUNNER_TEMPLATE}
                        "the i686 runner template; build it with `cmake --build --preset win32 --target runner` or set PBO_RUNNER_TEMPLATE")
@@ -77,7 +85,7 @@ include(CPack)
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT TARGET runner)
   message(STATUS "No package test: this build has no runner template (target runner)")
 elseif(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
-  set(PBO_PACKAGE_FILES pbo.exe runner.exe README.md examples/torvik/description.txt
+  set(PBO_PACKAGE_FILES pbo.exe runner.exe patchgen.exe README.md examples/torvik/description.txt
       examples/torvik/banner.bmp examples/torvik/patch.ico examples/torvik/project.toml
       examples/torvik/patch/Torvik/config.cpp)
   add_test(NAME pbo_package
