@@ -65,6 +65,9 @@ std::wstring FullPathOf(const Session& session, const std::wstring& value) {
 void SetPicture(HWND window, Session& session, UniqueBitmap picture) {
   const HWND control = GetDlgItem(window, IDC_BANNER_PICTURE);
   SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture.get()));
+  // A picture static without a picture paints nothing, so the old banner's pixels would
+  // stay on screen: hidden, the window's own background shows through instead.
+  ShowWindow(control, picture ? SW_SHOW : SW_HIDE);
   session.banner = std::move(picture);
   InvalidateRect(control, nullptr, TRUE);
 }

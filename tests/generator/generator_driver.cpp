@@ -1,6 +1,7 @@
 #include "generator_driver.hpp"
 
 #include "generator_ids.h"
+#include "window_picture.hpp"
 
 namespace generator_test {
 namespace {
@@ -138,6 +139,10 @@ bool GeneratorProcess::Enabled(int controlId) const {
   return IsWindowEnabled(GetDlgItem(main_, controlId)) != FALSE;
 }
 
+bool GeneratorProcess::Visible(int controlId) const {
+  return IsWindowVisible(GetDlgItem(main_, controlId)) != FALSE;
+}
+
 bool GeneratorProcess::ShowsPicture(int controlId) const {
   return SendDlgItemMessageW(main_, controlId, STM_GETIMAGE, IMAGE_BITMAP, 0) != 0;
 }
@@ -232,6 +237,16 @@ void GeneratorProcess::Answer(const Box& box, int id) const {
 bool GeneratorProcess::WaitForText(int controlId, const std::wstring& prefix,
                                    DWORD timeoutMs) const {
   return WaitFor([&] { return Text(controlId).rfind(prefix, 0) == 0; }, timeoutMs);
+}
+
+bool GeneratorProcess::Picture(const char* name) const {
+  const std::string folder = PictureFolder();
+  if (folder.empty()) return true;
+  SetForegroundWindow(main_);
+  // Let the window and its controls finish painting what the last commands changed.
+  RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Sleep(500);
+  return SaveWindowPicture(main_, folder + "\\" + name + ".bmp");
 }
 
 void GeneratorProcess::PostClose() const {

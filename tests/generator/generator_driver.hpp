@@ -22,6 +22,7 @@ class GeneratorProcess {
   std::wstring Caption() const;
   std::wstring Text(int controlId) const;
   bool Enabled(int controlId) const;
+  bool Visible(int controlId) const;
   // The picture a static picture control shows, and the size of its client area.
   bool ShowsPicture(int controlId) const;
   SIZE ClientSize(int controlId) const;
@@ -49,6 +50,10 @@ class GeneratorProcess {
 
   // Waits until the control's text starts with `prefix`.
   bool WaitForText(int controlId, const std::wstring& prefix, DWORD timeoutMs = 60000) const;
+
+  // With PBO_GENERATOR_PICTURES set, saves the window as it looks now to `<folder>\\name.bmp`
+  // (for the README); does nothing otherwise. False only when a picture asked for failed.
+  bool Picture(const char* name) const;
 
   void PostClose() const;
   // True when the process ended within `timeoutMs`; its exit code in `code`.

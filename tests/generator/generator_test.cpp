@@ -81,6 +81,7 @@ class GeneratorTest : public ::testing::Test {
 TEST_F(GeneratorTest, SavedProjectReopensWithTheSameFields) {
   GeneratorProcess generator;
   ASSERT_TRUE(generator.Started());
+  EXPECT_TRUE(generator.Picture("patchgen-empty"));
   FillInSample(generator);
   EXPECT_EQ(generator.Caption(), L"Untitled* - Patch generator");
 
@@ -126,6 +127,7 @@ TEST_F(GeneratorTest, BuiltRunnerIsTheToolsByteForByte) {
   ASSERT_TRUE(WaitForCount(generator, 2));
   // The banner at the size the runner shows it.
   EXPECT_TRUE(generator.ShowsPicture(IDC_BANNER_PICTURE));
+  EXPECT_TRUE(generator.Visible(IDC_BANNER_PICTURE));
   const SIZE banner = generator.ClientSize(IDC_BANNER_PICTURE);
   EXPECT_EQ(banner.cx, 353);
   EXPECT_EQ(banner.cy, 129);
@@ -135,6 +137,7 @@ TEST_F(GeneratorTest, BuiltRunnerIsTheToolsByteForByte) {
   ASSERT_TRUE(generator.WaitForText(IDC_SUMMARY, L"Built "))
       << driver::Utf8(generator.Text(IDC_SUMMARY));
   EXPECT_TRUE(generator.Enabled(IDC_TRY));
+  EXPECT_TRUE(generator.Picture("patchgen-built"));
 
   const std::string made = work_ + "\\tool.exe";
   const driver::ToolRun run =
@@ -157,6 +160,8 @@ TEST_F(GeneratorTest, BadFieldsAreShownAtTheirFieldsInTheToolsWords) {
   // A banner that is no bitmap, a title outside the code page, a target's folder missing.
   generator.Type(IDC_BANNER, L"description.txt");
   EXPECT_FALSE(generator.ShowsPicture(IDC_BANNER_PICTURE)) << "a file not a banner is not shown";
+  // Nor are the previous banner's pixels: a picture static without a picture paints nothing.
+  EXPECT_FALSE(generator.Visible(IDC_BANNER_PICTURE));
   generator.Type(IDC_TITLE, L"\u041F\u0430\u0442\u0447");
   generator.SelectTarget(1);
   generator.Type(IDC_TARGET_FILES, L"patch/Nowhere");
@@ -164,6 +169,7 @@ TEST_F(GeneratorTest, BadFieldsAreShownAtTheirFieldsInTheToolsWords) {
   generator.Command(IDC_BUILD);
   ASSERT_TRUE(generator.WaitForText(IDC_SUMMARY, L"3 problems"))
       << driver::Utf8(generator.Text(IDC_SUMMARY));
+  EXPECT_TRUE(generator.Picture("patchgen-problems"));
 
   // The tool's lines for the saved project: "pbo: <project>: <field>: <message>".
   const driver::ToolRun run =
