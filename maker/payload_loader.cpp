@@ -97,6 +97,25 @@ class Checker {
     return std::vector<std::uint8_t>(view->data(), view->data() + view->size());
   }
 
+  // The bytes the folder of one target's files holds, for the progress notices' whole;
+  // nothing is reported, the loading itself reports what is wrong.
+  std::uint64_t FolderBytes(const std::string& value) {
+    if (value.empty()) return 0;
+    const std::string path = PathOf("", value);
+    if (path.empty() || !fs_.FolderExists(path)) return 0;
+    std::uint64_t bytes = 0;
+    WalkOptions walk;
+    walk.sortItems = true;
+    walk.followFileLinks = false;
+    WalkFolder(fs_, path, walk, [&](const WalkedFile& file) {
+      bytes += file.size;
+      return Status::Ok();
+    });
+    return bytes;
+  }
+
+  void ExpectBytes(std::uint64_t total) noexcept { total_ = total; }
+
   // The folder of one target's files, each as a payload file below `base`.
   void Files(const std::string& field, const std::string& value, const std::string& base,
              std::vector<PayloadFile>& files) {
@@ -145,8 +164,7 @@ class Checker {
         Problem(field, shown + ": " + read.reason);
         return Status::Ok();
       }
-      files.push_back({base + "\\" + name,
-                       std::vector<std::uint8_t>(view->data(), view->data() + view->size())});
+      files.push_back({base + "\\" + name, Copy(*view)});
       return Status::Ok();
     });
     if (!walked)
@@ -161,11 +179,30 @@ class Checker {
   }
 
  private:
+  // A file's bytes, copied a slice at a time when someone is told of the progress: a
+  // single large file would otherwise show none.
+  std::vector<std::uint8_t> Copy(const FileView& view) {
+    if (!options_.onRead) return std::vector<std::uint8_t>(view.data(), view.data() + view.size());
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(view.size());
+    for (std::size_t at = 0; at < view.size(); at += kProgressSlice) {
+      const std::size_t slice = std::min(kProgressSlice, view.size() - at);
+      bytes.insert(bytes.end(), view.data() + at, view.data() + at + slice);
+      read_ += slice;
+      // A file may have grown since the folder was measured: never more than the whole.
+      options_.onRead(read_, std::max(read_, total_));
+    }
+    if (view.size() == 0) options_.onRead(read_, std::max(read_, total_));
+    return bytes;
+  }
+
   FileSystem& fs_;
   std::string folder_;
   LoadOptions options_;
   std::vector<ProjectProblem>& problems_;
   bool failed_ = false;
+  std::uint64_t read_ = 0;
+  std::uint64_t total_ = 0;
 };
 
 bool EndsWithPbo(std::string_view name) {
@@ -242,6 +279,13 @@ std::optional<RunnerPayload> LoadPayload(FileSystem& fs, const PatchProject& pro
   if (project.targets.size() > payload::kMostTargets) {
     check.Problem("target", "more than " + std::to_string(payload::kMostTargets) + " targets");
     return std::nullopt;
+  }
+  if (options.onRead) {
+    std::vector<ProjectProblem> unreported;
+    Checker measure(fs, projectFolder, options, unreported);
+    std::uint64_t total = 0;
+    for (const ProjectTarget& target : project.targets) total += measure.FolderBytes(target.files);
+    check.ExpectBytes(total);
   }
   std::vector<std::string> bases;
   for (std::size_t i = 0; i < project.targets.size(); ++i) {

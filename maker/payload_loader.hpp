@@ -3,6 +3,7 @@
 // checked, each fault a problem naming its field and file, before anything is written.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,7 +29,15 @@ struct LoadOptions {
   // File names read from the file system are UTF-8 (POSIX) and are turned into the
   // runner's 8-bit code page; on Windows they already are in it.
   bool namesAreUtf8 = true;
+  // When set, told as the targets' files are read (their bytes only: the other files are
+  // small): the bytes read so far, at most every kProgressSlice and after each file, and
+  // the bytes the targets' folders held when the load began (0 when they hold none). A
+  // window shows it as a bar while a large patch is read; called on the loading thread.
+  std::function<void(std::uint64_t read, std::uint64_t total)> onRead;
 };
+
+// How much of a file is copied between two notices of LoadOptions::onRead.
+inline constexpr std::size_t kProgressSlice = 4u << 20;
 
 // Reads everything `project` names, relative to `projectFolder` ('\'-separated, as the
 // file system interface takes paths). Returns the payload when there is no problem; else
