@@ -1,6 +1,10 @@
 #include "build_commands.hpp"
 
+#include <commctrl.h>
 #include <shellapi.h>
+
+#include <memory>
+#include <utility>
 
 #include "file_commands.hpp"
 #include "file_dialogs.hpp"
@@ -36,9 +40,31 @@ std::wstring SuggestedRunner(const std::wstring& projectPath) {
   return (hasExtension ? projectPath.substr(0, dot) : projectPath) + L".exe";
 }
 
+// While the build's thread reads, the window shows the bar and takes no input; its
+// commands are refused as well (MainWindowProc), since a message can come without input.
+void Busy(HWND window, bool busy) {
+  const HWND bar = GetDlgItem(window, IDC_PROGRESS);
+  if (busy) {
+    SendMessageW(bar, PBM_SETRANGE32, 0, kProgressRange);
+    SendMessageW(bar, PBM_SETPOS, 0, 0);
+  }
+  ShowWindow(bar, busy ? SW_SHOWNA : SW_HIDE);
+  EnableWindow(window, busy ? FALSE : TRUE);
+  if (!busy) SetFocus(GetDlgItem(window, IDC_BUILD));
+}
+
+void StartWork(HWND window, Session& session, BuildOrder order) {
+  Summarize(window, order.work == BuildWork::kCheck
+                        ? L"Checking the project: reading its files..."
+                        : L"Building the runner: reading the patch files...");
+  Busy(window, true);
+  session.task = std::make_unique<BuildTask>(window, std::move(order));
+}
+
 }  // namespace
 
 void BuildRunner(HWND window, Session& session) {
+  if (session.task) return;
   ClearProblems(window);
   Summarize(window, {});
   // The project's paths are relative to its file: without one they name nothing yet.
@@ -46,30 +72,42 @@ void BuildRunner(HWND window, Session& session) {
     Summarize(window, L"Save the project first: its paths are relative to its file.");
     return;
   }
-  const pbo::maker::PatchProject project = ReadProject(window, session.targets);
-  std::wstring fault;
-  const std::vector<pbo::maker::ProjectProblem> problems =
-      CheckProject(project, session.path, fault);
-  if (!fault.empty()) {
-    Summarize(window, fault);
-    return;
-  }
-  if (!problems.empty()) {
-    ShowProblems(window, problems);
-    Summarize(window, ProblemsSummary(problems.size()));
-    return;
-  }
-  const std::optional<std::wstring> output =
-      ChooseFileToSave(window, RunnerFilter(), SuggestedRunner(session.path));
-  if (!output) return;
-  // From here the runner tried is the one this build writes, or none.
-  session.built.clear();
-  EnableTry(window, false);
-  const BuildResult result = BuildPatch(project, session.path, TemplateBesideProgram(), *output);
+  BuildOrder order;
+  order.work = BuildWork::kCheck;
+  order.project = ReadProject(window, session.targets);
+  order.projectPath = session.path;
+  StartWork(window, session, std::move(order));
+}
+
+void BuildProgress(HWND window, int position) {
+  SendDlgItemMessageW(window, IDC_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+void BuildWorkDone(HWND window, Session& session) {
+  if (!session.task) return;
+  const std::unique_ptr<BuildTask> task = std::move(session.task);
+  const BuildResult& result = task->Finish();
+  Busy(window, false);
   if (!result.problems.empty()) {
-    // A file changed between the check and the build.
+    // At the build, a file that changed after the check.
     ShowProblems(window, result.problems);
     Summarize(window, ProblemsSummary(result.problems.size()));
+    return;
+  }
+  if (task->order().work == BuildWork::kCheck) {
+    Summarize(window, result.message);
+    if (!result.message.empty()) return;
+    const std::optional<std::wstring> output =
+        ChooseFileToSave(window, RunnerFilter(), SuggestedRunner(task->order().projectPath));
+    if (!output) return;
+    // From here the runner tried is the one this build writes, or none.
+    session.built.clear();
+    EnableTry(window, false);
+    BuildOrder order = task->order();
+    order.work = BuildWork::kBuild;
+    order.output = *output;
+    order.templatePath = TemplateBesideProgram();
+    StartWork(window, session, std::move(order));
     return;
   }
   Summarize(window, result.message);
@@ -77,7 +115,7 @@ void BuildRunner(HWND window, Session& session) {
     MessageBoxW(window, result.message.c_str(), L"Patch generator", MB_OK | MB_ICONERROR);
     return;
   }
-  session.built = *output;
+  session.built = task->order().output;
   EnableTry(window, true);
 }
 

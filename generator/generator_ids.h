@@ -43,5 +43,6 @@
 #define IDC_BUILD 330
 #define IDC_TRY 331
 #define IDC_SUMMARY 332
+#define IDC_PROGRESS 333
 
 #endif

@@ -21,10 +21,15 @@ void InitWindow(HWND window, LPARAM session) {
 }
 
 void Close(HWND window, Session& session) {
+  // A build's thread is reading: the window stays until it is done (it writes its runner
+  // whole or not at all, and the project's question comes after).
+  if (session.task) return;
   if (MayDropProject(window, session)) DestroyWindow(window);
 }
 
 void HandleCommand(HWND window, Session& session, WORD id, WORD notice) {
+  // Nothing changes while a build's thread reads the project it was given.
+  if (session.task) return;
   switch (id) {
     case IDM_NEW:
       if (MayDropProject(window, session)) NewProject(window, session);
@@ -89,6 +94,12 @@ INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   switch (message) {
     case WM_COMMAND:
       HandleCommand(window, *session, LOWORD(wParam), HIWORD(wParam));
+      return TRUE;
+    case kBuildProgress:
+      BuildProgress(window, static_cast<int>(wParam));
+      return TRUE;
+    case kBuildDone:
+      BuildWorkDone(window, *session);
       return TRUE;
     case WM_CLOSE:
       Close(window, *session);

@@ -15,9 +15,10 @@ namespace {
 using pbo::maker::ProjectProblem;
 
 // Names in the project are UTF-8; the system's file names are in its own code page.
-pbo::maker::LoadOptions SystemNames() {
+pbo::maker::LoadOptions SystemNames(const ReadNotice& onRead) {
   pbo::maker::LoadOptions options;
   options.namesAreUtf8 = false;
+  options.onRead = onRead;
   return options;
 }
 
@@ -36,7 +37,8 @@ std::wstring Plural(std::size_t count, const wchar_t* one) {
 }  // namespace
 
 std::vector<ProjectProblem> CheckProject(const pbo::maker::PatchProject& project,
-                                         const std::wstring& projectPath, std::wstring& fault) {
+                                         const std::wstring& projectPath, std::wstring& fault,
+                                         const ReadNotice& onRead) {
   std::vector<ProjectProblem> problems;
   const std::optional<std::string> folder = FolderOfProject(projectPath);
   if (!folder) {
@@ -44,12 +46,13 @@ std::vector<ProjectProblem> CheckProject(const pbo::maker::PatchProject& project
     return problems;
   }
   pbo::win32::Win32FileSystem fs;
-  pbo::maker::LoadPayload(fs, project, *folder, SystemNames(), problems);
+  pbo::maker::LoadPayload(fs, project, *folder, SystemNames(onRead), problems);
   return problems;
 }
 
 BuildResult BuildPatch(const pbo::maker::PatchProject& project, const std::wstring& projectPath,
-                       const std::wstring& templatePath, const std::wstring& output) {
+                       const std::wstring& templatePath, const std::wstring& output,
+                       const ReadNotice& onRead) {
   BuildResult result;
   const std::optional<std::string> folder = FolderOfProject(projectPath);
   const std::optional<std::string> runnerTemplate = AnsiPath(templatePath);
@@ -83,7 +86,7 @@ BuildResult BuildPatch(const pbo::maker::PatchProject& project, const std::wstri
     return true;
   };
   const pbo::maker::MadeRunner made =
-      pbo::maker::MakeRunner(fs, project, *folder, SystemNames(), readTemplate, *outputName);
+      pbo::maker::MakeRunner(fs, project, *folder, SystemNames(onRead), readTemplate, *outputName);
   switch (made.step) {
     case pbo::maker::MakeStep::kDone:
       result.built = true;

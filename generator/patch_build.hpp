@@ -2,6 +2,8 @@
 // "Build patch": the project checked as `pbo make-patch` checks it, then the runner made
 // from the template beside the generator by the same code the tool runs (MakeRunner).
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,16 +21,21 @@ struct BuildResult {
   std::wstring message;                              // a fault of anything else, or what was built
 };
 
+// Told as the patch files are read: the bytes read so far and their whole (may be 0).
+using ReadNotice = std::function<void(std::uint64_t read, std::uint64_t total)>;
+
 // Every problem of `project`, whose paths are relative to the file `projectPath`, as
 // LoadPayload finds them; `fault` is set instead when the project's folder cannot be
 // named to the file system at all.
 std::vector<pbo::maker::ProjectProblem> CheckProject(const pbo::maker::PatchProject& project,
                                                      const std::wstring& projectPath,
-                                                     std::wstring& fault);
+                                                     std::wstring& fault,
+                                                     const ReadNotice& onRead = {});
 
 // Makes the runner `output` from `project` and the template `templatePath`.
 BuildResult BuildPatch(const pbo::maker::PatchProject& project, const std::wstring& projectPath,
-                       const std::wstring& templatePath, const std::wstring& output);
+                       const std::wstring& templatePath, const std::wstring& output,
+                       const ReadNotice& onRead = {});
 
 // The template beside the running program; its full path even when it is missing.
 std::wstring TemplateBesideProgram();

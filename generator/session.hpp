@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "build_task.hpp"
 #include "maker/project.hpp"
 
 namespace generator {
@@ -26,6 +27,8 @@ struct Session {
   bool filling = false;
   std::wstring built;   // the runner last built; empty: none since the project was opened
   UniqueBitmap banner;  // the picture the banner preview shows
+  // The build's reading, while it runs: the window takes no command meanwhile.
+  std::unique_ptr<BuildTask> task;
 };
 
 }  // namespace generator

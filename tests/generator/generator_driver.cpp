@@ -1,5 +1,7 @@
 #include "generator_driver.hpp"
 
+#include <commctrl.h>
+
 #include "generator_ids.h"
 #include "window_picture.hpp"
 
@@ -137,6 +139,14 @@ std::wstring GeneratorProcess::Text(int controlId) const {
 
 bool GeneratorProcess::Enabled(int controlId) const {
   return IsWindowEnabled(GetDlgItem(main_, controlId)) != FALSE;
+}
+
+bool GeneratorProcess::WindowEnabled() const {
+  return IsWindowEnabled(main_) != FALSE;
+}
+
+int GeneratorProcess::ProgressPosition() const {
+  return static_cast<int>(SendDlgItemMessageW(main_, IDC_PROGRESS, PBM_GETPOS, 0, 0));
 }
 
 bool GeneratorProcess::Visible(int controlId) const {

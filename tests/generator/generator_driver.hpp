@@ -23,6 +23,10 @@ class GeneratorProcess {
   std::wstring Text(int controlId) const;
   bool Enabled(int controlId) const;
   bool Visible(int controlId) const;
+  // The window as a whole takes input (it does not while a build reads).
+  bool WindowEnabled() const;
+  // The build's progress bar, 0 to 1000.
+  int ProgressPosition() const;
   // The picture a static picture control shows, and the size of its client area.
   bool ShowsPicture(int controlId) const;
   SIZE ClientSize(int controlId) const;
@@ -45,6 +49,8 @@ class GeneratorProcess {
     std::wstring text;
   };
   std::optional<Box> WaitForBox(DWORD timeoutMs = 20000) const;
+  // A dialog or box of the generator's other than its window is up.
+  bool OtherDialogShown() const { return OtherDialog() != nullptr; }
   // Answers a box with the button `id` (IDYES, IDNO, IDCANCEL, IDOK) and waits until it is gone.
   void Answer(const Box& box, int id) const;
 

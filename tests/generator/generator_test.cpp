@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "archive_tools.hpp"
 #include "generator_driver.hpp"
@@ -137,6 +139,9 @@ TEST_F(GeneratorTest, BuiltRunnerIsTheToolsByteForByte) {
   ASSERT_TRUE(generator.WaitForText(IDC_SUMMARY, L"Built "))
       << driver::Utf8(generator.Text(IDC_SUMMARY));
   EXPECT_TRUE(generator.Enabled(IDC_TRY));
+  // The build's reading is over: the bar is gone and the window takes input again.
+  EXPECT_FALSE(generator.Visible(IDC_PROGRESS));
+  EXPECT_TRUE(generator.WindowEnabled());
   EXPECT_TRUE(generator.Picture("patchgen-built"));
 
   const std::string made = work_ + "\\tool.exe";
@@ -205,6 +210,49 @@ TEST_F(GeneratorTest, BadFieldsAreShownAtTheirFieldsInTheToolsWords) {
   EXPECT_EQ(generator.Text(IDC_TITLE_PROBLEM), L"");
   EXPECT_FALSE(generator.Text(IDC_BANNER_PROBLEM).empty());
   EXPECT_FALSE(generator.Enabled(IDC_TRY));
+}
+
+TEST_F(GeneratorTest, ABuildTakesNoCommandWhileItReadsALargePatch) {
+  // 48 MB more in the first target's folder: reading it takes long enough for the
+  // commands posted behind "Build patch..." to arrive while the build's thread reads.
+  const std::string large = Project("patch\\" + sample_.targets[0].Base() + "\\large.bin");
+  ASSERT_TRUE(driver::WriteWholeFile(large, std::string(48u << 20, 'x')));
+  GeneratorProcess generator;
+  ASSERT_TRUE(generator.Started());
+  generator.Command(IDM_OPEN);
+  ASSERT_TRUE(generator.ChooseFile(Wide(Project("project.toml"))));
+  ASSERT_TRUE(WaitForCount(generator, 2));
+
+  generator.Command(IDC_BUILD);
+  generator.Command(IDM_NEW);
+  generator.PostClose();
+  // What a person sees meanwhile: printed, not asserted (how many positions one sees
+  // depends on the machine's speed).
+  std::vector<int> seen;
+  for (int i = 0; i < 3000 && !generator.OtherDialogShown(); ++i) {
+    if (generator.Visible(IDC_PROGRESS) &&
+        (seen.empty() || seen.back() != generator.ProgressPosition()))
+      seen.push_back(generator.ProgressPosition());
+    Sleep(5);
+  }
+  std::string positions;
+  for (const int position : seen) positions += " " + std::to_string(position);
+  std::printf("bar positions seen while the project was checked:%s\n", positions.c_str());
+  const std::string built = work_ + "\\large.exe";
+  ASSERT_TRUE(generator.ChooseFile(Wide(built)));
+  ASSERT_TRUE(generator.WaitForText(IDC_SUMMARY, L"Built "))
+      << driver::Utf8(generator.Text(IDC_SUMMARY));
+  // Neither New nor Close was taken while it read: the project is still there, the
+  // window still open.
+  EXPECT_EQ(generator.Text(IDC_TITLE), Wide(sample_.title));
+  EXPECT_EQ(generator.TargetCount(), 2);
+  EXPECT_TRUE(generator.WindowEnabled());
+  EXPECT_FALSE(generator.Visible(IDC_PROGRESS));
+  EXPECT_GT(driver::ReadWholeFile(built).value_or("").size(), std::size_t{48u << 20});
+  DWORD code = 1;
+  generator.PostClose();
+  ASSERT_TRUE(generator.WaitForExit(20000, code));
+  EXPECT_EQ(code, 0u);
 }
 
 TEST_F(GeneratorTest, TargetListOrderIsTheSavedOrder) {

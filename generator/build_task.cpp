@@ -1,0 +1,37 @@
+#include "build_task.hpp"
+
+#include <utility>
+
+namespace generator {
+
+BuildTask::BuildTask(HWND window, BuildOrder order) : order_(std::move(order)) {
+  thread_ = std::thread([this, window] { Run(window); });
+}
+
+BuildTask::~BuildTask() {
+  if (thread_.joinable()) thread_.join();
+}
+
+const BuildResult& BuildTask::Finish() {
+  if (thread_.joinable()) thread_.join();
+  return result_;
+}
+
+void BuildTask::Run(HWND window) {
+  // One notice per thousandth at most: the window repaints its bar for each.
+  const ReadNotice onRead = [this, window](std::uint64_t read, std::uint64_t total) {
+    const int position =
+        total == 0 ? kProgressRange : static_cast<int>(read * kProgressRange / total);
+    if (shown_.exchange(position) != position)
+      PostMessageW(window, kBuildProgress, static_cast<WPARAM>(position), 0);
+  };
+  if (order_.work == BuildWork::kCheck) {
+    result_.problems = CheckProject(order_.project, order_.projectPath, result_.message, onRead);
+  } else {
+    result_ =
+        BuildPatch(order_.project, order_.projectPath, order_.templatePath, order_.output, onRead);
+  }
+  PostMessageW(window, kBuildDone, 0, 0);
+}
+
+}  // namespace generator
