@@ -1,7 +1,8 @@
 // patchgen.exe driven as a modder uses it, under Wine: a project filled in, saved and
 // reopened unchanged; its runner built byte for byte as `pbo.exe make-patch` builds it from
 // the saved project; a bad field shown at the field, in the tool's words; unsaved changes
-// asked about before the window closes.
+// asked about before the window closes; and a project typed in from nothing built into a
+// runner that a player then runs through a whole patch.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include "generator_driver.hpp"
 #include "generator_ids.h"
 #include "made_project.hpp"
+#include "made_run.hpp"
 #include "maker/project.hpp"
 #include "runner_driver.hpp"
 #include "test_settings.hpp"
@@ -318,6 +320,52 @@ TEST_F(GeneratorTest, ClosingWithUnsavedChangesAsks) {
   generator.Answer(*box, IDNO);
   ASSERT_TRUE(generator.WaitForExit(20000, code));
   EXPECT_EQ(code, 0u);
+}
+
+// What a modder and then a player do: every field typed into an untitled project, the
+// project saved where its paths lead when the build asks, the runner built; then the
+// runner run over both archives as the tool's runner is (see tests/runner).
+TEST_F(GeneratorTest, FilledInProjectBuildsARunnerThatPatchesBothArchives) {
+  driver::RemoveRunnerLeftovers();
+  driver::MadeRun run(work_, sample_);
+  ASSERT_NO_FATAL_FAILURE(run.PackOriginals());
+
+  const std::string built = work_ + "\\TorvikPatch.exe";
+  {
+    GeneratorProcess generator;
+    ASSERT_TRUE(generator.Started());
+    ASSERT_NO_FATAL_FAILURE(FillInSample(generator));
+    // Untitled: the build first asks where the project goes, then where the runner goes.
+    generator.Command(IDC_BUILD);
+    ASSERT_TRUE(generator.ChooseFile(Wide(Project("made.toml"))))
+        << "no save dialog for the project";
+    ASSERT_TRUE(generator.ChooseFile(Wide(built))) << "no save dialog for the runner";
+    std::size_t files = 0;
+    for (const driver::MadeTarget& target : sample_.targets) files += target.payload.size();
+    const std::wstring summary = L"Built " + Wide(built) + L": a patch runner for " +
+                                 std::to_wstring(sample_.targets.size()) + L" archives, " +
+                                 std::to_wstring(files) + L" files (";
+    ASSERT_TRUE(generator.WaitForText(IDC_SUMMARY, summary))
+        << driver::Utf8(generator.Text(IDC_SUMMARY));
+    EXPECT_EQ(generator.Caption(), L"made.toml - Patch generator");
+    DWORD code = 1;
+    generator.PostClose();
+    ASSERT_TRUE(generator.WaitForExit(20000, code)) << "the saved project was asked about";
+    EXPECT_EQ(code, 0u);
+  }
+
+  driver::RunnerOptions options;
+  options.program = built;
+  options.logPath = work_ + "\\status.log";
+  driver::RunnerProcess runner(options);
+  ASSERT_TRUE(runner.Started()) << built;
+  // Typed as UTF-16, saved as UTF-8, shown by the runner from its 8-bit text.
+  EXPECT_EQ(runner.WideCaption(), L"Patch f\u00FCr Torvik");
+  ASSERT_NO_FATAL_FAILURE(run.RunWholePatch(runner));
+  ASSERT_NO_FATAL_FAILURE(run.ExpectPatchedAndKept(runner.StatusLog()));
+  const auto code = runner.CloseAndWait();
+  ASSERT_TRUE(code.has_value()) << "the runner did not end after its window was closed";
+  EXPECT_EQ(*code, 0u);
 }
 
 }  // namespace
