@@ -90,9 +90,10 @@ BuildResult BuildPatch(const pbo::maker::PatchProject& project, const std::wstri
   switch (made.step) {
     case pbo::maker::MakeStep::kDone:
       result.built = true;
-      result.message = L"Built " + output + L": a patch runner for " +
-                       Plural(made.targets, L"archive") + L", " + Plural(made.files, L"file") +
-                       L" (" + std::to_wstring(made.bytes) + L" bytes) laid over.";
+      result.message = L"Built " + output.substr(output.find_last_of(L"\\/") + 1) +
+                       L": a patch runner for " + Plural(made.targets, L"archive") + L", " +
+                       Plural(made.files, L"file") + L" (" + std::to_wstring(made.bytes) +
+                       L" bytes) laid over.";
       break;
     case pbo::maker::MakeStep::kProject:
       result.problems = made.problems;

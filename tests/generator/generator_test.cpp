@@ -257,6 +257,37 @@ TEST_F(GeneratorTest, ABuildTakesNoCommandWhileItReadsALargePatch) {
   EXPECT_EQ(code, 0u);
 }
 
+TEST_F(GeneratorTest, ABrokenProjectIsRefusedInTheToolsWordsAndTheFieldsKept) {
+  // A project edited by hand for a pipeline, its title key misspelt.
+  ASSERT_TRUE(driver::WriteWholeFile(Project("broken.toml"), "titel = \"Torvik\"\n"));
+  GeneratorProcess generator;
+  ASSERT_TRUE(generator.Started());
+  generator.Type(IDC_TITLE, L"Kept");
+  generator.Command(IDM_OPEN);
+  std::optional<GeneratorProcess::Box> box = generator.WaitForBox();
+  ASSERT_TRUE(box.has_value());
+  generator.Answer(*box, IDNO);
+  ASSERT_TRUE(generator.ChooseFile(Wide(Project("broken.toml"))));
+  box = generator.WaitForBox();
+  ASSERT_TRUE(box.has_value()) << "a broken project must be refused aloud";
+
+  const driver::ToolRun run =
+      driver::RunTool(Quote(ProgramFolder() + "pbo.exe") + " make-patch " +
+                          Quote(Project("broken.toml")) + " -o " + Quote(work_ + "\\never.exe"),
+                      work_ + "\\tool.log");
+  ASSERT_EQ(run.exitCode, 1u) << run.output;
+  const std::size_t at = run.output.find("broken.toml: titel: ");
+  ASSERT_NE(at, std::string::npos) << run.output;
+  const std::string line =
+      run.output.substr(at + 13, run.output.find_first_of("\r\n", at) - at - 13);
+  EXPECT_NE(box->text.find(Wide(line)), std::wstring::npos)
+      << driver::Utf8(box->text) << "\nthe tool says: " << line;
+  generator.Answer(*box, IDOK);
+  // Nothing of what was typed is lost: the fields and the caption are as they were.
+  EXPECT_EQ(generator.Text(IDC_TITLE), L"Kept");
+  EXPECT_EQ(generator.Caption(), L"Untitled* - Patch generator");
+}
+
 TEST_F(GeneratorTest, TargetListOrderIsTheSavedOrder) {
   GeneratorProcess generator;
   ASSERT_TRUE(generator.Started());
@@ -342,7 +373,8 @@ TEST_F(GeneratorTest, FilledInProjectBuildsARunnerThatPatchesBothArchives) {
     ASSERT_TRUE(generator.ChooseFile(Wide(built))) << "no save dialog for the runner";
     std::size_t files = 0;
     for (const driver::MadeTarget& target : sample_.targets) files += target.payload.size();
-    const std::wstring summary = L"Built " + Wide(built) + L": a patch runner for " +
+    // The runner's name only: its folder is the one just chosen.
+    const std::wstring summary = L"Built TorvikPatch.exe: a patch runner for " +
                                  std::to_wstring(sample_.targets.size()) + L" archives, " +
                                  std::to_wstring(files) + L" files (";
     ASSERT_TRUE(generator.WaitForText(IDC_SUMMARY, summary))
