@@ -141,6 +141,12 @@ bool GeneratorProcess::Enabled(int controlId) const {
   return IsWindowEnabled(GetDlgItem(main_, controlId)) != FALSE;
 }
 
+HWND WaitForProgramWindow(const std::wstring& caption, DWORD timeoutMs) {
+  HWND found = nullptr;
+  WaitFor([&] { return (found = FindWindowW(nullptr, caption.c_str())) != nullptr; }, timeoutMs);
+  return found;
+}
+
 bool GeneratorProcess::WindowEnabled() const {
   return IsWindowEnabled(main_) != FALSE;
 }

@@ -62,6 +62,7 @@ class GeneratorProcess {
   bool Picture(const char* name) const;
 
   void PostClose() const;
+  DWORD ProcessId() const noexcept { return process_.dwProcessId; }
   // True when the process ended within `timeoutMs`; its exit code in `code`.
   bool WaitForExit(DWORD timeoutMs, DWORD& code) const;
 
@@ -71,6 +72,10 @@ class GeneratorProcess {
   PROCESS_INFORMATION process_{};
   HWND main_ = nullptr;
 };
+
+// A top-level window of another program captioned `caption`, once it is up; nullptr when
+// none comes up in time.
+HWND WaitForProgramWindow(const std::wstring& caption, DWORD timeoutMs = 60000);
 
 // The folder of the running test, with a trailing backslash.
 std::string ProgramFolder();

@@ -13,6 +13,7 @@
 
 #include "archive_tools.hpp"
 #include "generator_driver.hpp"
+#include "generator_fixture.hpp"
 #include "generator_ids.h"
 #include "made_project.hpp"
 #include "made_run.hpp"
@@ -25,62 +26,6 @@ namespace generator_test {
 namespace {
 
 using driver::Wide;
-
-std::string Quote(const std::string& path) {
-  return "\"" + path + "\"";
-}
-
-class GeneratorTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    work_ = std::string(driver::kWorkRoot) + "\\generator." + info->name();
-    driver::RemoveTree(work_);
-    sample_ = driver::SampleMadeProject();
-    // The sample's files; its own project file is what the tool reads in the identity case.
-    ASSERT_TRUE(sample_.WriteTo(work_ + "\\project", driver::kBannerFile));
-  }
-
-  std::string Project(const std::string& name) const { return work_ + "\\project\\" + name; }
-
-  // The sample typed into the fields of an untitled project, paths relative to the folder
-  // it is then saved in.
-  void FillInSample(GeneratorProcess& generator) const {
-    generator.Type(IDC_TITLE, Wide(sample_.title));
-    generator.Type(IDC_DESCRIPTION, L"description.txt");
-    generator.Type(IDC_BANNER, L"banner.bmp");
-    generator.Type(IDC_LINK, Wide(sample_.link));
-    generator.Type(IDC_CREDIT, Wide(sample_.credit));
-    for (const driver::MadeTarget& target : sample_.targets) {
-      generator.Command(IDC_TARGET_ADD);
-      const int count = static_cast<int>(&target - sample_.targets.data()) + 1;
-      ASSERT_TRUE(WaitForCount(generator, count));
-      generator.Type(IDC_TARGET_ARCHIVE, Wide(target.archive));
-      generator.Type(IDC_TARGET_FILES, Wide("patch/" + target.Base()));
-    }
-  }
-
-  static bool WaitForCount(const GeneratorProcess& generator, int count) {
-    for (int i = 0; i < 500 && generator.TargetCount() != count; ++i) Sleep(20);
-    return generator.TargetCount() == count;
-  }
-
-  pbo::maker::PatchProject SampleProject() const {
-    pbo::maker::PatchProject project;
-    project.title = sample_.title;
-    project.description = "description.txt";
-    project.banner = "banner.bmp";
-    project.link = sample_.link;
-    project.credit = sample_.credit;
-    for (const driver::MadeTarget& target : sample_.targets) {
-      project.targets.push_back({target.archive, "patch/" + target.Base()});
-    }
-    return project;
-  }
-
-  std::string work_;
-  driver::MadeProject sample_;
-};
 
 TEST_F(GeneratorTest, SavedProjectReopensWithTheSameFields) {
   GeneratorProcess generator;
@@ -146,6 +91,18 @@ TEST_F(GeneratorTest, BuiltRunnerIsTheToolsByteForByte) {
   EXPECT_TRUE(generator.WindowEnabled());
   EXPECT_TRUE(generator.Picture("patchgen-built"));
 
+  // Try it: the runner just built comes up as a program of its own, with the project's
+  // title, and closes as a player closes it.
+  generator.Command(IDC_TRY);
+  const HWND tried = WaitForProgramWindow(Wide(sample_.title));
+  ASSERT_NE(tried, nullptr) << "Try it did not start the runner";
+  DWORD triedProcess = 0;
+  GetWindowThreadProcessId(tried, &triedProcess);
+  EXPECT_NE(triedProcess, generator.ProcessId());
+  PostMessageW(tried, WM_CLOSE, 0, 0);
+  for (int i = 0; i < 500 && IsWindow(tried); ++i) Sleep(20);
+  EXPECT_FALSE(IsWindow(tried)) << "the tried runner did not close";
+
   const std::string made = work_ + "\\tool.exe";
   const driver::ToolRun run =
       driver::RunTool(Quote(ProgramFolder() + "pbo.exe") + " make-patch " +
@@ -179,17 +136,10 @@ TEST_F(GeneratorTest, BadFieldsAreShownAtTheirFieldsInTheToolsWords) {
   EXPECT_TRUE(generator.Picture("patchgen-problems"));
 
   // The tool's lines for the saved project: "pbo: <project>: <field>: <message>".
-  const driver::ToolRun run =
-      driver::RunTool(Quote(ProgramFolder() + "pbo.exe") + " make-patch " +
-                          Quote(Project("project.toml")) + " -o " + Quote(work_ + "\\never.exe"),
-                      work_ + "\\tool.log");
+  const driver::ToolRun run = MakePatch("project.toml");
   ASSERT_EQ(run.exitCode, 1u) << run.output;
   const auto toolSays = [&](const std::string& field) {
-    const std::string lead = "project.toml: " + field + ": ";
-    const std::size_t at = run.output.find(lead);
-    if (at == std::string::npos) return std::string();
-    const std::size_t end = run.output.find_first_of("\r\n", at);
-    return run.output.substr(at + lead.size(), end - at - lead.size());
+    return ToolSays(run, "project.toml", field);
   };
   ASSERT_FALSE(toolSays("banner").empty()) << run.output;
   EXPECT_EQ(generator.Text(IDC_BANNER_PROBLEM), Wide(toolSays("banner")));
@@ -271,15 +221,11 @@ TEST_F(GeneratorTest, ABrokenProjectIsRefusedInTheToolsWordsAndTheFieldsKept) {
   box = generator.WaitForBox();
   ASSERT_TRUE(box.has_value()) << "a broken project must be refused aloud";
 
-  const driver::ToolRun run =
-      driver::RunTool(Quote(ProgramFolder() + "pbo.exe") + " make-patch " +
-                          Quote(Project("broken.toml")) + " -o " + Quote(work_ + "\\never.exe"),
-                      work_ + "\\tool.log");
+  const driver::ToolRun run = MakePatch("broken.toml");
   ASSERT_EQ(run.exitCode, 1u) << run.output;
-  const std::size_t at = run.output.find("broken.toml: titel: ");
-  ASSERT_NE(at, std::string::npos) << run.output;
-  const std::string line =
-      run.output.substr(at + 13, run.output.find_first_of("\r\n", at) - at - 13);
+  const std::string message = ToolSays(run, "broken.toml", "titel");
+  ASSERT_FALSE(message.empty()) << run.output;
+  const std::string line = "titel: " + message;
   EXPECT_NE(box->text.find(Wide(line)), std::wstring::npos)
       << driver::Utf8(box->text) << "\nthe tool says: " << line;
   generator.Answer(*box, IDOK);
