@@ -125,10 +125,15 @@ void MoveTarget(HWND window, Session& session, int step) {
 void BrowseTargetFolder(HWND window, Session& session) {
   const int index = Selected(window);
   if (!HasTarget(session, index)) return;
+  // It opens at the target's folder, or else at the project's.
+  const std::wstring current = WindowText(GetDlgItem(window, IDC_TARGET_FILES));
+  const std::wstring start =
+      current.empty() ? Wide(ProjectFolder(session)) : FullPathOf(session, current);
   const std::optional<std::wstring> folder =
       ChooseFolder(window,
                    L"The folder of files laid over the archive, laid out as the "
-                   L"unpacked archive is:");
+                   L"unpacked archive is:",
+                   start);
   if (!folder) return;
   // A new target takes its archive's name from its folder's: "patch\Torvik" patches
   // "Torvik.pbo", the usual layout.

@@ -24,6 +24,14 @@ FileFilter Filter(const wchar_t* name, const wchar_t* pattern, const wchar_t* ex
   return {pairs, extension};
 }
 
+// The chooser's start: the folder it is handed, selected once the chooser is up.
+int CALLBACK SelectStart(HWND chooser, UINT message, LPARAM, LPARAM start) {
+  if (message == BFFM_INITIALIZED && start != 0) {
+    SendMessageW(chooser, BFFM_SETSELECTIONW, TRUE, start);
+  }
+  return 0;
+}
+
 struct PidlFreer {
   void operator()(ITEMIDLIST* list) const noexcept { CoTaskMemFree(list); }
 };
@@ -82,11 +90,15 @@ std::optional<std::wstring> ChooseFileToSave(HWND owner, const FileFilter& filte
   return std::wstring(name.data());
 }
 
-std::optional<std::wstring> ChooseFolder(HWND owner, const std::wstring& prompt) {
+std::optional<std::wstring> ChooseFolder(HWND owner, const std::wstring& prompt,
+                                         const std::wstring& start) {
   BROWSEINFOW browse{};
   browse.hwndOwner = owner;
   browse.lpszTitle = prompt.c_str();
-  browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  browse.lpfn = SelectStart;
+  browse.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
+  // With a box for the folder's path: a modder often has it at hand to paste.
+  browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
   const std::unique_ptr<ITEMIDLIST, PidlFreer> chosen(SHBrowseForFolderW(&browse));
   if (chosen == nullptr) return std::nullopt;
   std::vector<wchar_t> path(kPathRoom, L'\0');

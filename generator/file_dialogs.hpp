@@ -31,7 +31,9 @@ std::optional<std::wstring> ChooseFileToOpen(HWND owner, const FileFilter& filte
 std::optional<std::wstring> ChooseFileToSave(HWND owner, const FileFilter& filter,
                                              const std::wstring& suggested);
 
-// An existing folder of the file system; nothing when cancelled.
-std::optional<std::wstring> ChooseFolder(HWND owner, const std::wstring& prompt);
+// An existing folder of the file system; nothing when cancelled. The chooser opens at
+// `start` when that is a folder.
+std::optional<std::wstring> ChooseFolder(HWND owner, const std::wstring& prompt,
+                                         const std::wstring& start);
 
 }  // namespace generator

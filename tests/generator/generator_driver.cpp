@@ -229,6 +229,24 @@ bool GeneratorProcess::ChooseFile(const std::wstring& path, DWORD timeoutMs) con
   return false;
 }
 
+bool GeneratorProcess::ConfirmFolder(DWORD timeoutMs) const {
+  HWND dialog = nullptr;
+  // Up once its tree shows: its OK taken before then would be lost.
+  const bool ready = WaitFor(
+      [&] {
+        dialog = OtherDialog();
+        return dialog != nullptr && FindWindowExW(dialog, nullptr, L"SysTreeView32", nullptr);
+      },
+      timeoutMs);
+  if (!ready) return false;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    Sleep(300);
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    if (WaitFor([&] { return !IsWindow(dialog); }, 2000)) return true;
+  }
+  return false;
+}
+
 std::optional<GeneratorProcess::Box> GeneratorProcess::WaitForBox(DWORD timeoutMs) const {
   HWND found = nullptr;
   if (!WaitFor([&] { return (found = OtherDialog()) != nullptr; }, timeoutMs)) return std::nullopt;

@@ -43,6 +43,9 @@ class GeneratorProcess {
   // confirms. False when no dialog came up or it did not take the name.
   bool ChooseFile(const std::wstring& path, DWORD timeoutMs = 20000) const;
 
+  // The folder chooser: waits for it and confirms the folder it opened at.
+  bool ConfirmFolder(DWORD timeoutMs = 20000) const;
+
   // The next message box: its window and text; nothing when none comes up in time.
   struct Box {
     HWND window = nullptr;

@@ -234,6 +234,39 @@ TEST_F(GeneratorTest, ABrokenProjectIsRefusedInTheToolsWordsAndTheFieldsKept) {
   EXPECT_EQ(generator.Caption(), L"Untitled* - Patch generator");
 }
 
+TEST_F(GeneratorTest, ChosenFilesAndFoldersAreNamedRelativeToTheProject) {
+  GeneratorProcess generator;
+  ASSERT_TRUE(generator.Started());
+  ASSERT_NO_FATAL_FAILURE(OpenProject(generator, "project.toml"));
+  generator.Type(IDC_DESCRIPTION, L"");
+  generator.Type(IDC_BANNER, L"");
+  EXPECT_FALSE(generator.Visible(IDC_BANNER_PICTURE));
+
+  generator.Command(IDC_DESCRIPTION_BROWSE);
+  ASSERT_TRUE(generator.ChooseFile(Wide(Project("description.txt"))));
+  EXPECT_TRUE(generator.WaitForText(IDC_DESCRIPTION, L"description.txt", 10000))
+      << driver::Utf8(generator.Text(IDC_DESCRIPTION));
+  generator.Command(IDC_BANNER_BROWSE);
+  ASSERT_TRUE(generator.ChooseFile(Wide(Project("banner.bmp"))));
+  EXPECT_TRUE(generator.WaitForText(IDC_BANNER, L"banner.bmp", 10000));
+  EXPECT_EQ(generator.Text(IDC_BANNER), L"banner.bmp");
+  EXPECT_TRUE(generator.Visible(IDC_BANNER_PICTURE)) << "a chosen banner is shown";
+
+  // A new target takes its archive's name from the folder chosen for it. The chooser
+  // opens at the folder the target names (Wine's takes no typed path, so the test
+  // confirms where it opened).
+  generator.Command(IDC_TARGET_ADD);
+  ASSERT_TRUE(WaitForCount(generator, 3));
+  const std::string base = sample_.targets[1].Base();
+  generator.Type(IDC_TARGET_FILES, Wide("patch\\" + base));
+  generator.Command(IDC_TARGET_BROWSE);
+  ASSERT_TRUE(generator.ConfirmFolder());
+  EXPECT_TRUE(generator.WaitForText(IDC_TARGET_FILES, L"patch/", 10000))
+      << driver::Utf8(generator.Text(IDC_TARGET_FILES));
+  EXPECT_EQ(generator.Text(IDC_TARGET_FILES), Wide("patch/" + base));
+  EXPECT_EQ(generator.Text(IDC_TARGET_ARCHIVE), Wide(sample_.targets[1].archive));
+}
+
 TEST_F(GeneratorTest, TargetListOrderIsTheSavedOrder) {
   GeneratorProcess generator;
   ASSERT_TRUE(generator.Started());
