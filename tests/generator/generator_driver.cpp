@@ -55,6 +55,25 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
   return FALSE;
 }
 
+struct OwnedSearch {
+  HWND owner;
+  HWND found;
+};
+
+BOOL CALLBACK MatchOwned(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<OwnedSearch*>(param);
+  if (GetWindow(window, GW_OWNER) != search->owner || !IsWindowVisible(window)) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+// A visible window `owner` owns (a dialog's own question box).
+HWND OwnedBy(HWND owner) {
+  OwnedSearch search{owner, nullptr};
+  EnumWindows(MatchOwned, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 struct EditSearch {
   HWND found;
 };
@@ -89,8 +108,10 @@ std::string ProgramFolder() {
   return full.substr(0, full.find_last_of('\\') + 1);
 }
 
-GeneratorProcess::GeneratorProcess() {
-  std::string commandLine = "\"" + ProgramFolder() + "patchgen.exe\"";
+GeneratorProcess::GeneratorProcess() : GeneratorProcess(ProgramFolder() + "patchgen.exe") {}
+
+GeneratorProcess::GeneratorProcess(const std::string& program) {
+  std::string commandLine = "\"" + program + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -204,7 +225,7 @@ HWND GeneratorProcess::OtherDialog() const {
   return request.found;
 }
 
-bool GeneratorProcess::ChooseFile(const std::wstring& path, DWORD timeoutMs) const {
+bool GeneratorProcess::ChooseFile(const std::wstring& path, DWORD timeoutMs, bool replace) const {
   HWND dialog = nullptr;
   HWND edit = nullptr;
   const bool ready = WaitFor(
@@ -224,6 +245,14 @@ bool GeneratorProcess::ChooseFile(const std::wstring& path, DWORD timeoutMs) con
     Sleep(300);
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    if (replace) {
+      // The save dialog's own question whether to replace the file: yes.
+      HWND question = nullptr;
+      if (WaitFor([&] { return (question = OwnedBy(dialog)) != nullptr; }, 2000)) {
+        PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(question, IDYES)));
+      }
+    }
     if (WaitFor([&] { return !IsWindow(dialog); }, 2000)) return true;
   }
   return false;

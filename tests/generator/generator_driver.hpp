@@ -14,6 +14,8 @@ class GeneratorProcess {
  public:
   // Starts the patchgen.exe beside the test and waits for its window.
   GeneratorProcess();
+  // Starts the program file `program` (a copy elsewhere) instead.
+  explicit GeneratorProcess(const std::string& program);
   ~GeneratorProcess();
   GeneratorProcess(const GeneratorProcess&) = delete;
   GeneratorProcess& operator=(const GeneratorProcess&) = delete;
@@ -41,7 +43,8 @@ class GeneratorProcess {
 
   // The open or save dialog: waits for it, types `path` into its file-name box and
   // confirms. False when no dialog came up or it did not take the name.
-  bool ChooseFile(const std::wstring& path, DWORD timeoutMs = 20000) const;
+  // `replace`: the save dialog asks whether to replace an existing file; yes.
+  bool ChooseFile(const std::wstring& path, DWORD timeoutMs = 20000, bool replace = false) const;
 
   // The folder chooser: waits for it and confirms the folder it opened at.
   bool ConfirmFolder(DWORD timeoutMs = 20000) const;

@@ -323,13 +323,52 @@ TEST_F(GeneratorTest, ClosingWithUnsavedChangesAsks) {
   for (int i = 0; i < 500 && !generator.Text(IDC_TITLE).empty(); ++i) Sleep(20);
   EXPECT_EQ(generator.Text(IDC_TITLE), L"");
 
+  // Yes saves first; an untitled project asks where, and the window closes once it is saved.
   generator.Type(IDC_TITLE, L"Changed again");
   generator.PostClose();
   box = generator.WaitForBox();
   ASSERT_TRUE(box.has_value());
-  generator.Answer(*box, IDNO);
+  generator.Answer(*box, IDYES);
+  ASSERT_TRUE(generator.ChooseFile(Wide(Project("closing.toml"))));
   ASSERT_TRUE(generator.WaitForExit(20000, code));
   EXPECT_EQ(code, 0u);
+  pbo::maker::PatchProject saved;
+  saved.title = "Changed again";
+  EXPECT_EQ(driver::ReadWholeFile(Project("closing.toml")).value_or(""),
+            pbo::maker::WriteProject(saved));
+}
+
+TEST_F(GeneratorTest, WithoutTheRunnerTemplateABuildSaysSoAndWritesNothing) {
+  // A patchgen.exe alone in its folder, as when it is copied out of the release.
+  const std::string alone = work_ + "\\alone";
+  driver::MakeFolders(alone);
+  ASSERT_TRUE(CopyFileA((ProgramFolder() + "patchgen.exe").c_str(),
+                        (alone + "\\patchgen.exe").c_str(), FALSE));
+  const std::string built = work_ + "\\TorvikPatch.exe";
+  ASSERT_TRUE(driver::WriteWholeFile(built, "the runner of an earlier build"));
+  GeneratorProcess generator(alone + "\\patchgen.exe");
+  ASSERT_TRUE(generator.Started());
+  ASSERT_NO_FATAL_FAILURE(OpenProject(generator, "project.toml"));
+  generator.Command(IDC_BUILD);
+  ASSERT_TRUE(generator.ChooseFile(Wide(built), 20000, true));
+  const std::optional<GeneratorProcess::Box> box = generator.WaitForBox();
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->text, Wide(alone) +
+                           L"\\runner.exe is missing: the runner template must stand "
+                           L"beside patchgen.exe (the release ships them together).");
+  generator.Answer(*box, IDOK);
+  EXPECT_FALSE(generator.Enabled(IDC_TRY));
+  // The earlier runner is as it was, and nothing was left beside it.
+  EXPECT_EQ(driver::ReadWholeFile(built).value_or(""), "the runner of an earlier build");
+  WIN32_FIND_DATAA found{};
+  int files = 0;
+  const HANDLE search = FindFirstFileA((work_ + "\\*").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  EXPECT_EQ(files, 1) << "only the earlier runner stands in the folder";
 }
 
 // What a modder and then a player do: every field typed into an untitled project, the
