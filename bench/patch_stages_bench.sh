@@ -37,25 +37,8 @@ addon_mb=${1:-54}
 payload_mb=${2:-4}
 rounds=${3:-2}
 
-native=build/native-release
-[ -x "$native/bin/pbo" ] || native=build/native
-pbo=$root/$native/bin/pbo
-fixture=$root/$native/bin/pbo_tool_fixture
-win32=$root/build/win32
-for needed in "$pbo" "$fixture" "$win32/bin/runner.exe" "$win32/bin/runner_demo.exe" \
-  "$win32/bin/runner_status_spy.dll"; do
-  [ -e "$needed" ] || { echo "missing: $needed (build it first)" >&2; exit 1; }
-done
-[ "$native" = build/native ] &&
-  echo "note: the native tool is the sanitized build; it only makes the archive and the runner here"
-
-work=$win32/patch-stages-bench
-rm -rf "$work"
-mkdir -p "$work"
-[ -n "${PBO_BENCH_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
-cd "$work"
-windows() { local p="Z:$1"; echo "${p//\//\\}"; }
-export LC_ALL=C.UTF-8
+. "$root/bench/runner_bench_setup.sh"
+runner_bench_setup patch-stages-bench runner.exe runner_demo.exe runner_status_spy.dll
 mib() { echo $(($1 * 1024 * 1024 / $2)); }
 
 # The addon: of every 54 parts, 2 of text, 30 of models (20 files), 22 of textures (44 files).
