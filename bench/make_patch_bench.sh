@@ -46,21 +46,7 @@ for index in range(count):
     with open(path, "w", newline="") as f:
         f.write("".join(lines)[:size])
 PY
-banner=$root/examples/torvik/banner.bmp
-[ -e "$banner" ] || banner=$root/resources/banner.bmp
-cp "$banner" project/banner.bmp
-echo "A benchmark patch." >project/description.txt
-cat >project/project.toml <<'TOML'
-title = "Benchmark patch"
-description = "description.txt"
-banner = "banner.bmp"
-link = "http://www.example.org/bench/"
-credit = "Benchmark"
-
-[[target]]
-archive = "Torvik.pbo"
-files = "patch/Torvik"
-TOML
+write_bench_project "Benchmark patch" Torvik.pbo patch/Torvik
 echo "payload: $(find project/patch -type f | wc -l) files, $(du -sb project/patch | cut -f1) bytes;" \
   "target: targets/Torvik.pbo, $(stat -c %s targets/Torvik.pbo) bytes ($target_mb MB addon-like folder packed)"
 

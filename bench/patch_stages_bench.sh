@@ -64,21 +64,7 @@ part=$((payload_mb * 1024 * 1024 / 4))
 "$fixture" make-file "$patch/models/vehicle_3.p3d" model "$part" 5502
 "$fixture" make-file "$patch/models/vehicle_7.p3d" model "$part" 5503
 "$fixture" make-file "$patch/textures/vehicle_45_co.paa" random "$part" 5504
-banner=$root/examples/torvik/banner.bmp
-[ -e "$banner" ] || banner=$root/resources/banner.bmp
-cp "$banner" project/banner.bmp
-echo "A benchmark patch." >project/description.txt
-cat >project/project.toml <<'TOML'
-title = "Stage benchmark patch"
-description = "description.txt"
-banner = "banner.bmp"
-link = "http://www.example.org/bench/"
-credit = "Benchmark"
-
-[[target]]
-archive = "Vehicles.pbo"
-files = "patch/Vehicles"
-TOML
+write_bench_project "Stage benchmark patch" Vehicles.pbo patch/Vehicles
 mkdir -p made
 "$pbo" make-patch -q project/project.toml -o made/VehiclesPatch.exe --template "$win32/bin/runner.exe"
 echo "addon: $(find Vehicles -type f | wc -l) files, $(find Vehicles -type f -printf '%s\n' |

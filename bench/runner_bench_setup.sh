@@ -30,3 +30,25 @@ runner_bench_setup() {
 }
 
 windows() { local p="Z:$1"; echo "${p//\//\\}"; }
+
+# Writes project/project.toml with the sample banner and a one-line description beside
+# it, for one target whose files lie in project/FILES.
+#   write_bench_project TITLE ARCHIVE FILES
+write_bench_project() {
+  local banner=$root/examples/torvik/banner.bmp
+  [ -e "$banner" ] || banner=$root/resources/banner.bmp
+  mkdir -p project
+  cp "$banner" project/banner.bmp
+  echo "A benchmark patch." >project/description.txt
+  cat >project/project.toml <<TOML
+title = "$1"
+description = "description.txt"
+banner = "banner.bmp"
+link = "http://www.example.org/bench/"
+credit = "Benchmark"
+
+[[target]]
+archive = "$2"
+files = "$3"
+TOML
+}
