@@ -17,26 +17,8 @@ payload_mb=${1:-50}
 target_mb=${2:-20}
 files=100
 
-native=build/native-release
-[ -x "$native/bin/pbo" ] || native=build/native
-pbo=$root/$native/bin/pbo
-fixture=$root/$native/bin/pbo_tool_fixture
-win32=$root/build/win32
-for needed in "$pbo" "$fixture" "$win32/bin/runner.exe" "$win32/bin/pbo.exe" \
-  "$win32/bin/runner_demo.exe"; do
-  [ -e "$needed" ] || { echo "missing: $needed (build it first)" >&2; exit 1; }
-done
-[ "$native" = build/native ] &&
-  echo "note: the native tool is the sanitized build; use the native-release preset for the shipped code's figures"
-
-# Under the build tree: Wine sees it as Z:, and the runner's dialogs take its paths.
-work=$win32/make-patch-bench
-rm -rf "$work"
-mkdir -p "$work"
-[ -n "${PBO_BENCH_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
-cd "$work"
-windows() { local p="Z:$1"; echo "${p//\//\\}"; }
-export LC_ALL=C.UTF-8
+. "$root/bench/runner_bench_setup.sh"
+runner_bench_setup make-patch-bench runner.exe pbo.exe runner_demo.exe
 
 # The target archive: an addon-like folder packed by the tool.
 "$fixture" make-tree Torvik $((target_mb * 1024 * 1024)) 7
@@ -64,21 +46,7 @@ for index in range(count):
     with open(path, "w", newline="") as f:
         f.write("".join(lines)[:size])
 PY
-banner=$root/examples/torvik/banner.bmp
-[ -e "$banner" ] || banner=$root/resources/banner.bmp
-cp "$banner" project/banner.bmp
-echo "A benchmark patch." >project/description.txt
-cat >project/project.toml <<'TOML'
-title = "Benchmark patch"
-description = "description.txt"
-banner = "banner.bmp"
-link = "http://www.example.org/bench/"
-credit = "Benchmark"
-
-[[target]]
-archive = "Torvik.pbo"
-files = "patch/Torvik"
-TOML
+write_bench_project "Benchmark patch" Torvik.pbo patch/Torvik
 echo "payload: $(find project/patch -type f | wc -l) files, $(du -sb project/patch | cut -f1) bytes;" \
   "target: targets/Torvik.pbo, $(stat -c %s targets/Torvik.pbo) bytes ($target_mb MB addon-like folder packed)"
 

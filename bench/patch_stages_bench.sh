@@ -37,25 +37,8 @@ addon_mb=${1:-54}
 payload_mb=${2:-4}
 rounds=${3:-2}
 
-native=build/native-release
-[ -x "$native/bin/pbo" ] || native=build/native
-pbo=$root/$native/bin/pbo
-fixture=$root/$native/bin/pbo_tool_fixture
-win32=$root/build/win32
-for needed in "$pbo" "$fixture" "$win32/bin/runner.exe" "$win32/bin/runner_demo.exe" \
-  "$win32/bin/runner_status_spy.dll"; do
-  [ -e "$needed" ] || { echo "missing: $needed (build it first)" >&2; exit 1; }
-done
-[ "$native" = build/native ] &&
-  echo "note: the native tool is the sanitized build; it only makes the archive and the runner here"
-
-work=$win32/patch-stages-bench
-rm -rf "$work"
-mkdir -p "$work"
-[ -n "${PBO_BENCH_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
-cd "$work"
-windows() { local p="Z:$1"; echo "${p//\//\\}"; }
-export LC_ALL=C.UTF-8
+. "$root/bench/runner_bench_setup.sh"
+runner_bench_setup patch-stages-bench runner.exe runner_demo.exe runner_status_spy.dll
 mib() { echo $(($1 * 1024 * 1024 / $2)); }
 
 # The addon: of every 54 parts, 2 of text, 30 of models (20 files), 22 of textures (44 files).
@@ -81,21 +64,7 @@ part=$((payload_mb * 1024 * 1024 / 4))
 "$fixture" make-file "$patch/models/vehicle_3.p3d" model "$part" 5502
 "$fixture" make-file "$patch/models/vehicle_7.p3d" model "$part" 5503
 "$fixture" make-file "$patch/textures/vehicle_45_co.paa" random "$part" 5504
-banner=$root/examples/torvik/banner.bmp
-[ -e "$banner" ] || banner=$root/resources/banner.bmp
-cp "$banner" project/banner.bmp
-echo "A benchmark patch." >project/description.txt
-cat >project/project.toml <<'TOML'
-title = "Stage benchmark patch"
-description = "description.txt"
-banner = "banner.bmp"
-link = "http://www.example.org/bench/"
-credit = "Benchmark"
-
-[[target]]
-archive = "Vehicles.pbo"
-files = "patch/Vehicles"
-TOML
+write_bench_project "Stage benchmark patch" Vehicles.pbo patch/Vehicles
 mkdir -p made
 "$pbo" make-patch -q project/project.toml -o made/VehiclesPatch.exe --template "$win32/bin/runner.exe"
 echo "addon: $(find Vehicles -type f | wc -l) files, $(find Vehicles -type f -printf '%s\n' |

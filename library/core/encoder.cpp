@@ -573,21 +573,30 @@ decltype(auto) WithSearcherFor(const std::uint8_t* content, std::size_t size, Us
                : use(static_cast<Searcher<TextLevels, kLargeBucketBits>*>(nullptr));
 }
 
+// One searcher of whichever shape WithSearcherFor chose, made with MakeSearcher.
+using AnySearcher = std::variant<std::unique_ptr<Searcher<TextLevels, kSmallBucketBits>>,
+                                 std::unique_ptr<Searcher<TextLevels, kLargeBucketBits>>,
+                                 std::unique_ptr<Searcher<BinaryLevels, kSmallBucketBits>>,
+                                 std::unique_ptr<Searcher<BinaryLevels, kLargeBucketBits>>>;
+
+AnySearcher MakeSearcher(const std::uint8_t* content, std::size_t size, bool smallTables) {
+  return WithSearcherFor(
+      content, size,
+      [&](auto* kind) -> AnySearcher {
+        return std::make_unique<std::remove_pointer_t<decltype(kind)>>(content, size);
+      },
+      smallTables);
+}
+
 }  // namespace
 
 struct MatchFinder::Index {
-  std::variant<std::unique_ptr<Searcher<TextLevels, kSmallBucketBits>>,
-               std::unique_ptr<Searcher<TextLevels, kLargeBucketBits>>,
-               std::unique_ptr<Searcher<BinaryLevels, kSmallBucketBits>>,
-               std::unique_ptr<Searcher<BinaryLevels, kLargeBucketBits>>>
-      searcher;
+  AnySearcher searcher;
 };
 
 MatchFinder::MatchFinder(const std::uint8_t* content, std::size_t size)
     : index_(std::make_unique<Index>()) {
-  WithSearcherFor(content, size, [&](auto* kind) {
-    index_->searcher = std::make_unique<std::remove_pointer_t<decltype(kind)>>(content, size);
-  });
+  index_->searcher = MakeSearcher(content, size, false);
 }
 
 MatchFinder::~MatchFinder() = default;
@@ -667,25 +676,16 @@ std::vector<std::uint8_t> CompressEntry(const std::uint8_t* content, std::size_t
 }
 
 struct RangeParser::Impl {
-  std::variant<std::unique_ptr<Searcher<TextLevels, kSmallBucketBits>>,
-               std::unique_ptr<Searcher<TextLevels, kLargeBucketBits>>,
-               std::unique_ptr<Searcher<BinaryLevels, kSmallBucketBits>>,
-               std::unique_ptr<Searcher<BinaryLevels, kLargeBucketBits>>>
-      searcher;
+  AnySearcher searcher;
   const std::uint8_t* content;
   std::size_t size;
 };
 
 RangeParser::RangeParser(const std::uint8_t* content, std::size_t size, Tables tables)
     : impl_(std::make_unique<Impl>()) {
+  impl_->searcher = MakeSearcher(content, size, tables == Tables::kSmall);
   impl_->content = content;
   impl_->size = size;
-  WithSearcherFor(
-      content, size,
-      [&](auto* kind) {
-        impl_->searcher = std::make_unique<std::remove_pointer_t<decltype(kind)>>(content, size);
-      },
-      tables == Tables::kSmall);
 }
 
 RangeParser::~RangeParser() = default;
