@@ -54,20 +54,31 @@ FileFilter IconFilter() {
   return Filter(L"Icons (*.ico)", L"*.ico", L"ico");
 }
 
-std::optional<std::wstring> ChooseFileToOpen(HWND owner, const FileFilter& filter,
-                                             const std::wstring& folder) {
-  std::vector<wchar_t> name(kPathRoom, L'\0');
+namespace {
+
+// The open and save dialogs' common form: `name` holds the file name, a suggestion going in.
+OPENFILENAMEW FileDialog(HWND owner, const FileFilter& filter, std::vector<wchar_t>& name,
+                         DWORD flags) {
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof(dialog);
   dialog.hwndOwner = owner;
   dialog.lpstrFilter = filter.pairs.c_str();
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = name.data();
-  dialog.nMaxFile = kPathRoom;
-  dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+  dialog.nMaxFile = static_cast<DWORD>(name.size());
   dialog.lpstrDefExt = filter.defaultExtension;
-  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST |
-                 OFN_LONGNAMES | OFN_NOCHANGEDIR;
+  dialog.Flags =
+      OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_LONGNAMES | OFN_NOCHANGEDIR | flags;
+  return dialog;
+}
+
+}  // namespace
+
+std::optional<std::wstring> ChooseFileToOpen(HWND owner, const FileFilter& filter,
+                                             const std::wstring& folder) {
+  std::vector<wchar_t> name(kPathRoom, L'\0');
+  OPENFILENAMEW dialog = FileDialog(owner, filter, name, OFN_FILEMUSTEXIST);
+  dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   if (!GetOpenFileNameW(&dialog)) return std::nullopt;
   return std::wstring(name.data());
 }
@@ -76,16 +87,7 @@ std::optional<std::wstring> ChooseFileToSave(HWND owner, const FileFilter& filte
                                              const std::wstring& suggested) {
   std::vector<wchar_t> name(kPathRoom, L'\0');
   if (suggested.size() < kPathRoom) suggested.copy(name.data(), suggested.size());
-  OPENFILENAMEW dialog{};
-  dialog.lStructSize = sizeof(dialog);
-  dialog.hwndOwner = owner;
-  dialog.lpstrFilter = filter.pairs.c_str();
-  dialog.nFilterIndex = 1;
-  dialog.lpstrFile = name.data();
-  dialog.nMaxFile = kPathRoom;
-  dialog.lpstrDefExt = filter.defaultExtension;
-  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT |
-                 OFN_LONGNAMES | OFN_NOCHANGEDIR;
+  OPENFILENAMEW dialog = FileDialog(owner, filter, name, OFN_OVERWRITEPROMPT);
   if (!GetSaveFileNameW(&dialog)) return std::nullopt;
   return std::wstring(name.data());
 }

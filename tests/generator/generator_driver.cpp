@@ -3,25 +3,18 @@
 #include <commctrl.h>
 
 #include "generator_ids.h"
+#include "runner_driver.hpp"
 #include "window_picture.hpp"
 
 namespace generator_test {
 namespace {
 
-constexpr DWORD kPollMs = 20;
+using driver::ProgramFolder;
+using driver::WaitFor;
+
 constexpr wchar_t kDialogClass[] = L"#32770";
 // The file-name box of the open and save dialogs: an edit inside this combo box.
 constexpr int kFileNameCombo = 0x47C;
-
-template <typename Predicate>
-bool WaitFor(Predicate predicate, DWORD timeoutMs) {
-  const ULONGLONG end = GetTickCount64() + timeoutMs;
-  while (!predicate()) {
-    if (GetTickCount64() >= end) return false;
-    Sleep(kPollMs);
-  }
-  return true;
-}
 
 std::wstring TextOf(HWND window) {
   const int length = GetWindowTextLengthW(window);
@@ -100,13 +93,6 @@ BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
 }
 
 }  // namespace
-
-std::string ProgramFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  const std::string full = path;
-  return full.substr(0, full.find_last_of('\\') + 1);
-}
 
 GeneratorProcess::GeneratorProcess() : GeneratorProcess(ProgramFolder() + "patchgen.exe") {}
 

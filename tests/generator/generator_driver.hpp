@@ -83,7 +83,4 @@ class GeneratorProcess {
 // none comes up in time.
 HWND WaitForProgramWindow(const std::wstring& caption, DWORD timeoutMs = 60000);
 
-// The folder of the running test, with a trailing backslash.
-std::string ProgramFolder();
-
 }  // namespace generator_test

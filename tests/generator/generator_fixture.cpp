@@ -64,7 +64,7 @@ pbo::maker::PatchProject GeneratorTest::SampleProject() const {
 }
 
 driver::ToolRun GeneratorTest::MakePatch(const std::string& name) const {
-  return driver::RunTool(Quote(ProgramFolder() + "pbo.exe") + " make-patch " +
+  return driver::RunTool(Quote(driver::ProgramFolder() + "pbo.exe") + " make-patch " +
                              Quote(Project(name)) + " -o " + Quote(work_ + "\\never.exe"),
                          work_ + "\\tool.log");
 }

@@ -105,7 +105,7 @@ TEST_F(GeneratorTest, BuiltRunnerIsTheToolsByteForByte) {
 
   const std::string made = work_ + "\\tool.exe";
   const driver::ToolRun run =
-      driver::RunTool(Quote(ProgramFolder() + "pbo.exe") + " make-patch " +
+      driver::RunTool(Quote(driver::ProgramFolder() + "pbo.exe") + " make-patch " +
                           Quote(Project("project.toml")) + " -o " + Quote(made),
                       work_ + "\\tool.log");
   ASSERT_EQ(run.exitCode, 0u) << run.output;
@@ -342,7 +342,7 @@ TEST_F(GeneratorTest, WithoutTheRunnerTemplateABuildSaysSoAndWritesNothing) {
   // A patchgen.exe alone in its folder, as when it is copied out of the release.
   const std::string alone = work_ + "\\alone";
   driver::MakeFolders(alone);
-  ASSERT_TRUE(CopyFileA((ProgramFolder() + "patchgen.exe").c_str(),
+  ASSERT_TRUE(CopyFileA((driver::ProgramFolder() + "patchgen.exe").c_str(),
                         (alone + "\\patchgen.exe").c_str(), FALSE));
   const std::string built = work_ + "\\TorvikPatch.exe";
   ASSERT_TRUE(driver::WriteWholeFile(built, "the runner of an earlier build"));

@@ -9,21 +9,10 @@
 namespace driver {
 namespace {
 
-constexpr DWORD kPollMs = 20;
 constexpr char kDialogClass[] = "#32770";
 constexpr char kFileDialogCaption[] = "Open";
 constexpr int kFileNameCombo = 0x47C;
 constexpr int kFileTypeCombo = 0x470;
-
-template <typename Predicate>
-bool WaitFor(Predicate predicate, DWORD timeoutMs) {
-  const ULONGLONG end = GetTickCount64() + timeoutMs;
-  while (!predicate()) {
-    if (GetTickCount64() >= end) return false;
-    Sleep(kPollMs);
-  }
-  return true;
-}
 
 std::wstring WideWindowText(HWND window) {
   wchar_t text[4096] = {};

@@ -95,6 +95,20 @@ class RunnerProcess {
   std::string logPath_;
 };
 
+// How often a driver looks again at another process's windows.
+inline constexpr DWORD kPollMs = 20;
+
+// Polls `predicate` until it holds (true) or `timeoutMs` have passed (false).
+template <typename Predicate>
+bool WaitFor(Predicate predicate, DWORD timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  while (!predicate()) {
+    if (GetTickCount64() >= end) return false;
+    Sleep(kPollMs);
+  }
+  return true;
+}
+
 // UTF-8 to UTF-16 and back.
 std::wstring Wide(const std::string& utf8);
 std::string Utf8(const std::wstring& wide);
