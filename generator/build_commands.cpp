@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "file_commands.hpp"
@@ -58,7 +59,12 @@ void StartWork(HWND window, Session& session, BuildOrder order) {
                         ? L"Checking the project: reading its files..."
                         : L"Building the runner: reading the patch files...");
   Busy(window, true);
-  session.task = std::make_unique<BuildTask>(window, std::move(order));
+  try {
+    session.task = std::make_unique<BuildTask>(window, std::move(order));
+  } catch (const std::system_error&) {
+    Busy(window, false);
+    Summarize(window, L"The build could not be started: the system has no thread to spare.");
+  }
 }
 
 }  // namespace

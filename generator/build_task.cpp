@@ -1,5 +1,6 @@
 #include "build_task.hpp"
 
+#include <new>
 #include <utility>
 
 namespace generator {
@@ -25,11 +26,18 @@ void BuildTask::Run(HWND window) {
     if (shown_.exchange(position) != position)
       PostMessageW(window, kBuildProgress, static_cast<WPARAM>(position), 0);
   };
-  if (order_.work == BuildWork::kCheck) {
-    result_.problems = CheckProject(order_.project, order_.projectPath, result_.message, onRead);
-  } else {
-    result_ =
-        BuildPatch(order_.project, order_.projectPath, order_.templatePath, order_.output, onRead);
+  try {
+    if (order_.work == BuildWork::kCheck) {
+      result_.problems = CheckProject(order_.project, order_.projectPath, result_.message, onRead);
+    } else {
+      result_ = BuildPatch(order_.project, order_.projectPath, order_.templatePath, order_.output,
+                           onRead);
+    }
+  } catch (const std::bad_alloc&) {
+    // Every patch file is held in memory until the runner is written: nothing is written
+    // before that.
+    result_ = {};
+    result_.message = L"There is not enough memory to hold the patch's files; nothing was written.";
   }
   PostMessageW(window, kBuildDone, 0, 0);
 }
