@@ -81,7 +81,7 @@ const BadField kBadFields[] = {
        for (int count = generator.TargetCount(); count > 0; --count) {
          generator.SelectTarget(0);
          generator.Command(IDC_TARGET_REMOVE);
-         for (int i = 0; i < 500 && generator.TargetCount() != count - 1; ++i) Sleep(20);
+         driver::WaitFor([&] { return generator.TargetCount() == count - 1; }, 10000);
        }
      },
      "target", IDC_TARGETS_PROBLEM},
@@ -119,8 +119,8 @@ TEST_F(GeneratorTest, EachBadFieldOfTheToolsTableIsShownAtItsFieldInTheToolsWord
     const std::string name = "row" + std::to_string(++row) + ".toml";
     generator.Command(IDM_SAVE_AS);
     ASSERT_TRUE(generator.ChooseFile(Wide(Project(name))));
-    for (int i = 0; i < 500 && generator.Caption() != Wide(name) + L" - Patch generator"; ++i)
-      Sleep(20);
+    driver::WaitFor([&] { return generator.Caption() == Wide(name) + L" - Patch generator"; },
+                    10000);
     generator.Command(IDC_BUILD);
     ASSERT_TRUE(generator.WaitForText(IDC_SUMMARY, L"1 problem,"))
         << driver::Utf8(generator.Text(IDC_SUMMARY));

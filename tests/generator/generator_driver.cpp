@@ -9,26 +9,14 @@
 namespace generator_test {
 namespace {
 
+using driver::ClassOf;
+using driver::FindDescendant;
 using driver::ProgramFolder;
 using driver::WaitFor;
 
-constexpr wchar_t kDialogClass[] = L"#32770";
+constexpr char kDialogClass[] = "#32770";
 // The file-name box of the open and save dialogs: an edit inside this combo box.
 constexpr int kFileNameCombo = 0x47C;
-
-std::wstring TextOf(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
-  const int got = GetWindowTextW(window, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-  return text;
-}
-
-std::wstring ClassOf(HWND window) {
-  wchar_t name[256] = {};
-  GetClassNameW(window, name, 256);
-  return name;
-}
 
 struct FindRequest {
   DWORD processId;
@@ -65,31 +53,6 @@ HWND OwnedBy(HWND owner) {
   OwnedSearch search{owner, nullptr};
   EnumWindows(MatchOwned, reinterpret_cast<LPARAM>(&search));
   return search.found;
-}
-
-struct EditSearch {
-  HWND found;
-};
-
-// A plain function, not a lambda: in the i686 build an enumeration callback is stdcall.
-BOOL CALLBACK MatchEdit(HWND child, LPARAM param) {
-  if (ClassOf(child) != L"Edit") return TRUE;
-  reinterpret_cast<EditSearch*>(param)->found = child;
-  return FALSE;
-}
-
-struct TextSearch {
-  std::wstring text;
-};
-
-// The message text of a box: its longest static text (the icon's static has none).
-BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
-  auto* search = reinterpret_cast<TextSearch*>(param);
-  if (lstrcmpiW(ClassOf(child).c_str(), L"Static") == 0) {
-    const std::wstring candidate = TextOf(child);
-    if (candidate.size() > search->text.size()) search->text = candidate;
-  }
-  return TRUE;
 }
 
 }  // namespace
@@ -129,7 +92,7 @@ GeneratorProcess::~GeneratorProcess() {
 }
 
 std::wstring GeneratorProcess::Caption() const {
-  return TextOf(main_);
+  return driver::WideWindowText(main_);
 }
 
 std::wstring GeneratorProcess::Text(int controlId) const {
@@ -218,9 +181,7 @@ bool GeneratorProcess::ChooseFile(const std::wstring& path, DWORD timeoutMs, boo
       [&] {
         dialog = OtherDialog();
         const HWND combo = dialog ? GetDlgItem(dialog, kFileNameCombo) : nullptr;
-        EditSearch search{nullptr};
-        if (combo != nullptr) EnumChildWindows(combo, MatchEdit, reinterpret_cast<LPARAM>(&search));
-        edit = search.found;
+        edit = combo != nullptr ? FindDescendant(combo, "Edit") : nullptr;
         return edit != nullptr;
       },
       timeoutMs);
@@ -265,16 +226,16 @@ bool GeneratorProcess::ConfirmFolder(DWORD timeoutMs) const {
 std::optional<GeneratorProcess::Box> GeneratorProcess::WaitForBox(DWORD timeoutMs) const {
   HWND found = nullptr;
   if (!WaitFor([&] { return (found = OtherDialog()) != nullptr; }, timeoutMs)) return std::nullopt;
-  TextSearch search;
+  std::wstring text;
   // The text static may get its text just after the box appears.
   WaitFor(
       [&] {
-        search.text.clear();
-        EnumChildWindows(found, CollectStaticText, reinterpret_cast<LPARAM>(&search));
-        return !search.text.empty();
+        const HWND message = driver::MessageStatic(found);
+        if (message != nullptr) text = driver::WideWindowText(message);
+        return message != nullptr;
       },
       2000);
-  return Box{found, search.text};
+  return Box{found, text};
 }
 
 void GeneratorProcess::Answer(const Box& box, int id) const {

@@ -46,8 +46,7 @@ void GeneratorTest::OpenProject(GeneratorProcess& generator, const std::string& 
 }
 
 bool GeneratorTest::WaitForCount(const GeneratorProcess& generator, int count) {
-  for (int i = 0; i < 500 && generator.TargetCount() != count; ++i) Sleep(20);
-  return generator.TargetCount() == count;
+  return driver::WaitFor([&] { return generator.TargetCount() == count; }, 10000);
 }
 
 pbo::maker::PatchProject GeneratorTest::SampleProject() const {

@@ -36,14 +36,14 @@ TEST_F(GeneratorTest, SavedProjectReopensWithTheSameFields) {
 
   generator.Command(IDM_SAVE_AS);
   ASSERT_TRUE(generator.ChooseFile(Wide(Project("made.toml"))));
-  for (int i = 0; i < 500 && generator.Caption() != L"made.toml - Patch generator"; ++i) Sleep(20);
+  driver::WaitFor([&] { return generator.Caption() == L"made.toml - Patch generator"; }, 10000);
   EXPECT_EQ(generator.Caption(), L"made.toml - Patch generator");
   // Written by the one project writer: the file is exactly its text of the fields.
   EXPECT_EQ(driver::ReadWholeFile(Project("made.toml")).value_or(""),
             pbo::maker::WriteProject(SampleProject()));
 
   generator.Command(IDM_NEW);
-  for (int i = 0; i < 500 && generator.TargetCount() != 0; ++i) Sleep(20);
+  driver::WaitFor([&] { return generator.TargetCount() == 0; }, 10000);
   EXPECT_EQ(generator.Text(IDC_TITLE), L"");
   generator.Command(IDM_OPEN);
   ASSERT_TRUE(generator.ChooseFile(Wide(Project("made.toml"))));
@@ -100,7 +100,7 @@ TEST_F(GeneratorTest, BuiltRunnerIsTheToolsByteForByte) {
   GetWindowThreadProcessId(tried, &triedProcess);
   EXPECT_NE(triedProcess, generator.ProcessId());
   PostMessageW(tried, WM_CLOSE, 0, 0);
-  for (int i = 0; i < 500 && IsWindow(tried); ++i) Sleep(20);
+  driver::WaitFor([&] { return !IsWindow(tried); }, 10000);
   EXPECT_FALSE(IsWindow(tried)) << "the tried runner did not close";
 
   const std::string made = work_ + "\\tool.exe";
@@ -281,19 +281,19 @@ TEST_F(GeneratorTest, TargetListOrderIsTheSavedOrder) {
   EXPECT_FALSE(generator.Enabled(IDC_TARGET_DOWN)) << "the last target cannot move down";
   // C up, then removed; B up over A: B before A is the patching order saved.
   generator.Command(IDC_TARGET_UP);
-  for (int i = 0; i < 500 && generator.TargetLine(1).rfind(L"C.pbo", 0) != 0; ++i) Sleep(20);
+  driver::WaitFor([&] { return generator.TargetLine(1).starts_with(L"C.pbo"); }, 10000);
   EXPECT_EQ(generator.TargetLine(1), L"C.pbo  <-  patch/C");
   EXPECT_EQ(generator.Text(IDC_TARGET_ARCHIVE), L"C.pbo");
   generator.Command(IDC_TARGET_REMOVE);
   ASSERT_TRUE(WaitForCount(generator, 2));
   EXPECT_EQ(generator.Text(IDC_TARGET_ARCHIVE), L"B.pbo") << "the next target is selected";
   generator.Command(IDC_TARGET_UP);
-  for (int i = 0; i < 500 && generator.TargetLine(0).rfind(L"B.pbo", 0) != 0; ++i) Sleep(20);
+  driver::WaitFor([&] { return generator.TargetLine(0).starts_with(L"B.pbo"); }, 10000);
   EXPECT_FALSE(generator.Enabled(IDC_TARGET_UP)) << "the first target cannot move up";
 
   generator.Command(IDM_SAVE);
   ASSERT_TRUE(generator.ChooseFile(Wide(Project("order.toml"))));
-  for (int i = 0; i < 500 && !driver::FileExists(Project("order.toml")); ++i) Sleep(20);
+  driver::WaitFor([&] { return driver::FileExists(Project("order.toml")); }, 10000);
   pbo::maker::PatchProject expected;
   expected.title = "Order";
   expected.targets = {{"B.pbo", "patch/B"}, {"A.pbo", "patch/A"}};
@@ -320,7 +320,7 @@ TEST_F(GeneratorTest, ClosingWithUnsavedChangesAsks) {
   box = generator.WaitForBox();
   ASSERT_TRUE(box.has_value());
   generator.Answer(*box, IDNO);
-  for (int i = 0; i < 500 && !generator.Text(IDC_TITLE).empty(); ++i) Sleep(20);
+  driver::WaitFor([&] { return generator.Text(IDC_TITLE).empty(); }, 10000);
   EXPECT_EQ(generator.Text(IDC_TITLE), L"");
 
   // Yes saves first; an untitled project asks where, and the window closes once it is saved.

@@ -14,22 +14,10 @@ constexpr char kFileDialogCaption[] = "Open";
 constexpr int kFileNameCombo = 0x47C;
 constexpr int kFileTypeCombo = 0x470;
 
-std::wstring WideWindowText(HWND window) {
-  wchar_t text[4096] = {};
-  const int length = GetWindowTextW(window, text, 4096);
-  return std::wstring(text, static_cast<std::size_t>(length > 0 ? length : 0));
-}
-
 std::string WindowText(HWND window) {
   char text[4096] = {};
   const int length = GetWindowTextA(window, text, sizeof(text));
   return std::string(text, static_cast<std::size_t>(length > 0 ? length : 0));
-}
-
-std::string ClassOf(HWND window) {
-  char name[256] = {};
-  GetClassNameA(window, name, sizeof(name));
-  return name;
 }
 
 struct FindRequest {
@@ -51,17 +39,18 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
   return FALSE;
 }
 
-// The message text of a box: its longest static text (the icon's static has none).
-BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
-  auto* box = reinterpret_cast<Box*>(param);
-  char name[64] = {};
-  GetClassNameA(child, name, sizeof(name));
-  if (lstrcmpiA(name, "Static") == 0) {
-    const std::wstring candidate = WideWindowText(child);
-    if (candidate.size() > box->wideText.size()) {
-      box->wideText = candidate;
-      box->text = WindowText(child);
-    }
+struct LongestStatic {
+  HWND found;
+  std::size_t length;
+};
+
+BOOL CALLBACK MatchLongerStatic(HWND child, LPARAM param) {
+  auto* search = reinterpret_cast<LongestStatic*>(param);
+  if (lstrcmpiA(ClassOf(child).c_str(), "Static") != 0) return TRUE;
+  const std::size_t length = WideWindowText(child).size();
+  if (length > search->length) {
+    search->found = child;
+    search->length = length;
   }
   return TRUE;
 }
@@ -80,14 +69,6 @@ BOOL CALLBACK MatchDescendant(HWND child, LPARAM param) {
   return FALSE;
 }
 
-// The first window of class `className` anywhere below `parent` (the file-name box sits
-// in a combo box inside an extended combo box).
-HWND FindDescendant(HWND parent, const char* className) {
-  DescendantSearch search{className, nullptr};
-  EnumChildWindows(parent, MatchDescendant, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 std::string ProgramPath() {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -95,6 +76,32 @@ std::string ProgramPath() {
 }
 
 }  // namespace
+
+std::wstring WideWindowText(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
+  const int got = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  return text;
+}
+
+std::string ClassOf(HWND window) {
+  char name[256] = {};
+  GetClassNameA(window, name, sizeof(name));
+  return name;
+}
+
+HWND FindDescendant(HWND parent, const char* className) {
+  DescendantSearch search{className, nullptr};
+  EnumChildWindows(parent, MatchDescendant, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND MessageStatic(HWND box) {
+  LongestStatic search{nullptr, 0};
+  EnumChildWindows(box, MatchLongerStatic, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
 
 std::wstring Wide(const std::string& utf8) {
   if (utf8.empty()) return {};
@@ -318,10 +325,11 @@ std::optional<Box> RunnerProcess::WaitForBox(DWORD timeoutMs) const {
   // The text static may get its text just after the box appears.
   WaitFor(
       [&] {
-        box.text.clear();
-        box.wideText.clear();
-        EnumChildWindows(found, CollectStaticText, reinterpret_cast<LPARAM>(&box));
-        return !box.wideText.empty();
+        const HWND message = MessageStatic(found);
+        if (message == nullptr) return false;
+        box.wideText = WideWindowText(message);
+        box.text = WindowText(message);
+        return true;
       },
       2000);
   return box;

@@ -109,6 +109,16 @@ bool WaitFor(Predicate predicate, DWORD timeoutMs) {
   return true;
 }
 
+// Looking into another process's windows, for every driver.
+std::wstring WideWindowText(HWND window);
+std::string ClassOf(HWND window);
+// The first window of class `className` anywhere below `parent` (the file-name box of the
+// open and save dialogs sits in a combo box inside an extended combo box).
+HWND FindDescendant(HWND parent, const char* className);
+// The static holding a message box's message: its longest text (the icon's static has
+// none); nullptr while none has a text.
+HWND MessageStatic(HWND box);
+
 // UTF-8 to UTF-16 and back.
 std::wstring Wide(const std::string& utf8);
 std::string Utf8(const std::wstring& wide);
