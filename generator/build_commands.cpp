@@ -10,6 +10,7 @@
 #include "file_commands.hpp"
 #include "file_dialogs.hpp"
 #include "generator_ids.h"
+#include "ops/paths.hpp"
 #include "patch_build.hpp"
 #include "project_form.hpp"
 #include "wide_text.hpp"
@@ -34,11 +35,7 @@ std::wstring ProblemsSummary(std::size_t count) {
 // The runner's name the save dialog suggests: the project's, as `pbo make-patch` names it
 // without -o ("Torvik.toml" gives "Torvik.exe").
 std::wstring SuggestedRunner(const std::wstring& projectPath) {
-  const std::size_t slash = projectPath.find_last_of(L"\\/");
-  const std::size_t dot = projectPath.find_last_of(L'.');
-  const bool hasExtension =
-      dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
-  return (hasExtension ? projectPath.substr(0, dot) : projectPath) + L".exe";
+  return Wide(std::string(pbo::WithoutExtension(Utf8(projectPath))) + ".exe");
 }
 
 // While the build's thread reads, the window shows the bar and takes no input; its

@@ -23,8 +23,9 @@ void BuildTask::Run(HWND window) {
   const ReadNotice onRead = [this, window](std::uint64_t read, std::uint64_t total) {
     const int position =
         total == 0 ? kProgressRange : static_cast<int>(read * kProgressRange / total);
-    if (shown_.exchange(position) != position)
-      PostMessageW(window, kBuildProgress, static_cast<WPARAM>(position), 0);
+    if (position == shown_) return;
+    shown_ = position;
+    PostMessageW(window, kBuildProgress, static_cast<WPARAM>(position), 0);
   };
   try {
     if (order_.work == BuildWork::kCheck) {

@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <string>
 #include <thread>
 
@@ -49,7 +48,7 @@ class BuildTask {
 
   BuildOrder order_;
   BuildResult result_;
-  std::atomic<int> shown_{-1};
+  int shown_ = -1;  // the bar's position last posted; the task's thread alone uses it
   std::thread thread_;
 };
 

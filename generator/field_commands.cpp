@@ -43,10 +43,6 @@ void RefreshTargetLine(HWND window, const Session& session, int index) {
   SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-std::string ProjectFolder(const Session& session) {
-  return session.path.empty() ? std::string() : FolderOfFile(Utf8(session.path));
-}
-
 // What a project names a chosen file or folder by: relative to the project's file, or the
 // full path while the project has no file yet (made relative when it is saved).
 std::wstring ProjectPathOf(const Session& session, const std::wstring& chosen) {

@@ -19,10 +19,6 @@ std::wstring ProjectName(const Session& session) {
   return slash == std::wstring::npos ? session.path : session.path.substr(slash + 1);
 }
 
-std::wstring FolderOf(const std::wstring& path) {
-  return Wide(FolderOfFile(Utf8(path)));
-}
-
 // Shows `project` as a fresh start: nothing changed, nothing built, no problems shown.
 void Show(HWND window, Session& session, const pbo::maker::PatchProject& project) {
   session.filling = true;
@@ -45,8 +41,8 @@ void ShowError(HWND window, const std::wstring& path, const std::wstring& error)
 bool SaveTo(HWND window, Session& session, const std::wstring& path) {
   pbo::maker::PatchProject project = ReadProject(window, session.targets);
   // The paths follow the project to its new folder, so they keep naming the same files.
-  const std::string from = session.path.empty() ? std::string() : Utf8(FolderOf(session.path));
-  const std::string to = Utf8(FolderOf(path));
+  const std::string from = ProjectFolder(session);
+  const std::string to = FolderOfFile(Utf8(path));
   for (std::string* value : {&project.description, &project.banner, &project.icon}) {
     *value = Rebase(*value, from, to);
   }
@@ -69,6 +65,10 @@ bool SaveTo(HWND window, Session& session, const std::wstring& path) {
 }
 
 }  // namespace
+
+std::string ProjectFolder(const Session& session) {
+  return session.path.empty() ? std::string() : FolderOfFile(Utf8(session.path));
+}
 
 void ShowCaption(HWND window, const Session& session) {
   const std::wstring caption =
@@ -100,7 +100,7 @@ void NewProject(HWND window, Session& session) {
 }
 
 void OpenProject(HWND window, Session& session) {
-  const std::wstring folder = session.path.empty() ? std::wstring() : FolderOf(session.path);
+  const std::wstring folder = Wide(ProjectFolder(session));
   const std::optional<std::wstring> path = ChooseFileToOpen(window, ProjectFilter(), folder);
   if (!path) return;
   pbo::maker::PatchProject project;

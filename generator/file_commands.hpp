@@ -3,9 +3,15 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "session.hpp"
 
 namespace generator {
+
+// The folder of the project's file, which its paths are relative to (UTF-8); empty for a
+// project never saved.
+std::string ProjectFolder(const Session& session);
 
 // Shows the session's project name and whether it changed in the window's caption.
 void ShowCaption(HWND window, const Session& session);
