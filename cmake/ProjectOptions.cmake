@@ -32,15 +32,30 @@ if(WIN32)
   add_link_options($<$<CONFIG:Release>:-s>)
 endif()
 
-# Registers a GoogleTest program. Natively every case becomes its own CTest test; under
-# Wine (both Windows word sizes) every process start costs about a second, so there the
-# program is one test.
+# What GoogleTest prints when a filter picked no case: a pass that checked nothing, which
+# the Windows tests (one CTest test per program or per filter) count as a failure.
+set(PBO_GTEST_NOTHING_RAN "\\[==========\\] 0 tests from 0 test suites ran")
+
+# Registers the cases of a Windows GoogleTest program that `filter` picks as one CTest test
+# `name`, run under Wine with GoogleTest's full output (see pbo_add_gtest); a filter that
+# picks nothing fails. The caller sets the fixtures, labels and limits.
+function(pbo_add_gtest_cases name target filter)
+  add_test(NAME ${name} COMMAND ${target} --gtest_filter=${filter} ${ARGN})
+  set_tests_properties(${name} PROPERTIES FAIL_REGULAR_EXPRESSION "${PBO_GTEST_NOTHING_RAN}")
+endfunction()
+
+# Registers a GoogleTest program. Natively every case becomes its own CTest test (a case
+# that calls GTEST_SKIP shows as skipped); under Wine (both Windows word sizes) every
+# process start costs about a second, so there the program is one test, run with
+# GoogleTest's full output: its "[  SKIPPED ]" lines stay in CTest's log
+# (Testing/Temporary/LastTest.log), where scripts/test.sh finds and names them.
 # PREFIX (optional) goes before every native test name, so `ctest -R` can pick a program.
 function(pbo_add_gtest target)
   cmake_parse_arguments(ARG "" "PREFIX" "" ${ARGN})
   if(CMAKE_CROSSCOMPILING)
-    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
-    set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine LABELS wine TIMEOUT 600)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine LABELS wine TIMEOUT 600
+                         FAIL_REGULAR_EXPRESSION "${PBO_GTEST_NOTHING_RAN}")
   else()
     include(GoogleTest)
     # Each case gets its own time limit, so a case that never ends (an encoder loop gone

@@ -5,7 +5,8 @@
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
 #
 #   SECONDS  per target; default $PBO_FUZZ_SECONDS, else 600
-#   TARGET   header, decoder, roundtrip, unpack (or fuzz_header, ...); default all four
+#   TARGET   a fuzz target of the build, by its corpus name (header, decoder, ...) or its
+#            program name (fuzz_header, ...); default every target the build defines
 #
 # Settings from the environment:
 #   PBO_FUZZ_CORPUS  the grown corpora, one folder per target
@@ -21,22 +22,11 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd -P)
 
-all_targets=(header decoder roundtrip unpack)
 seconds=${PBO_FUZZ_SECONDS:-600}
 if [ $# -gt 0 ] && [[ $1 =~ ^[0-9]+$ ]]; then
   seconds=$1
   shift
 fi
-targets=()
-for name in "$@"; do
-  name=${name#fuzz_}
-  if [[ ! " ${all_targets[*]} " =~ " $name " ]]; then
-    echo "fuzz.sh: unknown target '$name' (known: ${all_targets[*]})" >&2
-    exit 2
-  fi
-  targets+=("$name")
-done
-[ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
 corpus_root=${PBO_FUZZ_CORPUS:-${XDG_CACHE_HOME:-$HOME/.cache}/pbo-fuzz}
 build=${PBO_FUZZ_BUILD:-build/native}
@@ -50,6 +40,25 @@ esac
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake --preset native || exit 1
 fi
+# The targets are those the build defines (fuzz/CMakeLists.txt registers each as a CTest
+# test labelled fuzz, named after its program, fuzz_<corpus>), so a new one is fuzzed here
+# without a word changed in this script.
+mapfile -t all_targets < <(ctest --test-dir "$build" -L fuzz -N 2>/dev/null |
+  sed -nE 's/^ *Test +#[0-9]+: fuzz_([A-Za-z0-9_]+)$/\1/p')
+if [ ${#all_targets[@]} -eq 0 ]; then
+  echo "fuzz.sh: $build defines no fuzz targets (they need clang and the sanitizers: the native preset)" >&2
+  exit 1
+fi
+targets=()
+for name in "$@"; do
+  name=${name#fuzz_}
+  if [[ ! " ${all_targets[*]} " =~ " $name " ]]; then
+    echo "fuzz.sh: unknown target '$name' (known: ${all_targets[*]})" >&2
+    exit 2
+  fi
+  targets+=("$name")
+done
+[ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 cmake --build "$build" --target "${targets[@]/#/fuzz_}" || exit 1
 
 status=0

@@ -29,15 +29,15 @@ fs::path BuildFile(const Template& t, const char* name) {
   return fs::path(PBO_SOURCE_DIR) / "build" / t.build / "bin" / name;
 }
 
-// The Windows builds are made before this one by the test script; outside it, a missing
-// template skips the test, but in continuous integration it is a failure.
-bool HaveTemplate(const Template& t) {
-  if (fs::exists(BuildFile(t, "runner.exe"))) return true;
-  if (std::getenv("CI") != nullptr) {
-    ADD_FAILURE() << BuildFile(t, "runner.exe") << " is missing: build the " << t.build
-                  << " preset first";
+// What keeps the made-runner tests from running: the Windows builds' templates that are
+// not there ("" when both are). The test script builds both before this native build.
+std::string MissingTemplates() {
+  std::string missing;
+  for (const Template& t : kTemplates) {
+    if (fs::exists(BuildFile(t, "runner.exe"))) continue;
+    missing += (missing.empty() ? "" : ", ") + BuildFile(t, "runner.exe").string();
   }
-  return false;
+  return missing.empty() ? "" : missing + " missing: build the Windows presets first";
 }
 
 std::string Text(const Bytes& bytes) {
@@ -54,13 +54,29 @@ class ToolMadeRunnerTest : public ToolTest {
     return fs::exists(dir() / name) ? ReadBytes(dir() / name) : Bytes();
   }
   PatchProjectFiles project;
+
+  // Without the templates nothing here can be checked: the test says so as a skip, never
+  // as a pass, and in continuous integration, where the script builds them first, a
+  // missing one is a failure.
+  void SetUp() override {
+    ToolTest::SetUp();
+    const std::string missing = MissingTemplates();
+    if (missing.empty()) return;
+    if (std::getenv("CI") != nullptr) FAIL() << missing;
+    GTEST_SKIP() << missing;
+  }
+};
+
+// The tool alone, without a template beside it: no Windows build needed.
+class ToolWithoutTemplateTest : public ToolTest {
+ protected:
+  PatchProjectFiles project;
 };
 
 TEST_F(ToolMadeRunnerTest, CarriesEveryPayloadValueAndIsTheSameEveryTime) {
   project.WriteTo(dir() / "project");
   for (const Template& t : kTemplates) {
     SCOPED_TRACE(t.build);
-    if (!HaveTemplate(t)) continue;
     const Bytes first = Make(t, std::string(t.build) + "-1.exe");
     const Bytes second = Make(t, std::string(t.build) + "-2.exe");
     ASSERT_FALSE(first.empty());
@@ -112,7 +128,6 @@ TEST_F(ToolMadeRunnerTest, TheSampleProjectMakesTheBuildsOwnPatchRunner) {
   // sample project, a runner must hold the very same resources, byte for byte.
   for (const Template& t : kTemplates) {
     SCOPED_TRACE(t.build);
-    if (!HaveTemplate(t)) continue;
     const ToolRun run = Run({"make-patch", PBO_SOURCE_DIR "/examples/torvik/project.toml", "-o",
                              "sample.exe", "--template", BuildFile(t, "runner.exe").string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -141,12 +156,15 @@ TEST_F(ToolMadeRunnerTest, TheSampleProjectMakesTheBuildsOwnPatchRunner) {
 TEST_F(ToolMadeRunnerTest, TheTemplateBesideTheToolIsTheDefault) {
   project.WriteTo(dir() / "project");
   const fs::path tool = fs::path(PBO_TOOL_PATH);
-  if (HaveTemplate(kTemplates[0])) {
-    ASSERT_TRUE(fs::exists(tool.parent_path() / "runner.exe"));
-    const ToolRun run = Run({"make-patch", "-q", "project/project.toml"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(ReadBytes(dir() / "project" / "project.exe") == Make(kTemplates[0], "given.exe"));
-  }
+  ASSERT_TRUE(fs::exists(tool.parent_path() / "runner.exe"));
+  const ToolRun run = Run({"make-patch", "-q", "project/project.toml"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(ReadBytes(dir() / "project" / "project.exe") == Make(kTemplates[0], "given.exe"));
+}
+
+TEST_F(ToolWithoutTemplateTest, ATemplateMissingBesideTheToolIsNamed) {
+  project.WriteTo(dir() / "project");
+  const fs::path tool = fs::path(PBO_TOOL_PATH);
   fs::create_directories(dir() / "alone");
   fs::copy_file(tool, dir() / "alone" / "pbo");
   fs::permissions(dir() / "alone" / "pbo", fs::perms::owner_exec, fs::perm_options::add);
@@ -166,7 +184,6 @@ TEST_F(ToolMadeRunnerTest, TheTemplateBesideTheToolIsTheDefault) {
 // letter case, each one's content laid over with the payload, the old ones kept.
 TEST_F(ToolMadeRunnerTest, ApplyLaysTheRunnersPayloadOverItsTargets) {
   const Template& t = kTemplates[0];
-  if (!HaveTemplate(t)) return;
   project.WriteTo(dir() / "project");
   ASSERT_FALSE(Make(t, "patch.exe").empty());
   WriteBytes(dir() / "src" / "Torvik" / "config.cpp", BytesOf("class Old {};"));
