@@ -99,11 +99,6 @@ std::string LineFault(std::size_t number, std::string_view what) {
 
 }  // namespace
 
-std::string TargetBaseName(std::string_view archive) {
-  const std::size_t dot = archive.rfind('.');
-  return std::string(dot == std::string_view::npos ? archive : archive.substr(0, dot));
-}
-
 std::string WriteManifest(const PayloadManifest& manifest) {
   std::string text;
   text.reserve(WrittenSize(manifest));
@@ -134,7 +129,7 @@ std::string CheckManifest(const PayloadManifest& manifest) {
     if (const std::string fault = ComponentFault(target); !fault.empty()) {
       return "target " + Quoted(target) + " is not a bare name: " + fault;
     }
-    std::string base = FoldedName(TargetBaseName(target));
+    std::string base = FoldedName(WithoutExtension(target));
     if (!ComponentFault(base).empty()) {
       return "target " + Quoted(target) + " is not a bare name: its base name is unusable";
     }
