@@ -80,7 +80,7 @@ unsigned ThreadCount(unsigned requested) noexcept {
   return processors > 0 ? processors : 1;
 }
 
-int RunPack(const PackOptions& options) {
+int RunPack(const PackCommandOptions& options) {
   const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
   if (!fs->FolderExists(options.folder)) {
     PrintError(options.folder, "no such folder");
