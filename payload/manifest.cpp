@@ -77,7 +77,6 @@ std::size_t WrittenSize(const PayloadManifest& manifest) noexcept {
   return size;
 }
 
-// The fields of one line (without its LF), split at every tab.
 // The fields of one line (without its LF) that has `count` of them: split at its tabs.
 // Counted first, so a line of nothing but tabs allocates nothing per tab.
 std::vector<std::string_view> SplitFields(std::string_view line, std::size_t count) {
