@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "archive_file.hpp"
-#include "block_pipeline.hpp"
 #include "commands.hpp"
 #include "console.hpp"
 #include "core/names.hpp"
 #include "ops/operations.hpp"
 #include "ops/paths.hpp"
+#include "parallel_compressor.hpp"
 #include "progress_bar.hpp"
 #include "stop_signal.hpp"
 #include "temp_folder.hpp"

@@ -7,7 +7,6 @@
 #include <system_error>
 #include <thread>
 
-#include "block_pipeline.hpp"
 #include "commands.hpp"
 #include "console.hpp"
 #include "core/names.hpp"
@@ -15,6 +14,7 @@
 #include "ops/archive_side_files.hpp"
 #include "ops/operations.hpp"
 #include "ops/paths.hpp"
+#include "parallel_compressor.hpp"
 #include "progress_bar.hpp"
 #include "stop_signal.hpp"
 #include "system_file_system.hpp"
@@ -80,7 +80,7 @@ unsigned ThreadCount(unsigned requested) noexcept {
   return processors > 0 ? processors : 1;
 }
 
-int RunPack(const PackOptions& options) {
+int RunPack(const PackCommandOptions& options) {
   const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
   if (!fs->FolderExists(options.folder)) {
     PrintError(options.folder, "no such folder");

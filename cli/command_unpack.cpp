@@ -56,7 +56,7 @@ int WriteEntryToStandardOutput(FileSystem& fs, const std::string& path, const st
 
 }  // namespace
 
-int RunUnpack(const UnpackOptions& options) {
+int RunUnpack(const UnpackCommandOptions& options) {
   const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
   if (!options.stdoutEntry.empty()) {
     return WriteEntryToStandardOutput(*fs, options.archive, options.stdoutEntry);

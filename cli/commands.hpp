@@ -12,7 +12,9 @@ struct ListOptions {
   bool json = false;
 };
 
-struct UnpackOptions {
+// The unpack and pack commands' words, named apart from the library's UnpackOptions and
+// PackOptions (ops/operations.hpp), which the commands fill from them.
+struct UnpackCommandOptions {
   std::string archive;
   std::string destination;
   std::vector<std::string> only;
@@ -20,7 +22,7 @@ struct UnpackOptions {
   bool quiet = false;
 };
 
-struct PackOptions {
+struct PackCommandOptions {
   std::string folder;
   std::string destination;
   bool store = false;
@@ -62,8 +64,8 @@ struct ApplyOptions {
 };
 
 int RunList(const ListOptions& options);
-int RunUnpack(const UnpackOptions& options);
-int RunPack(const PackOptions& options);
+int RunUnpack(const UnpackCommandOptions& options);
+int RunPack(const PackCommandOptions& options);
 int RunVerify(const VerifyOptions& options);
 int RunPatch(const PatchOptions& options);
 int RunMakePatch(const MakePatchOptions& options);

@@ -10,10 +10,6 @@ namespace pbo::tool {
 
 namespace {
 
-bool IsSeparator(char c) noexcept {
-  return c == '/' || c == '\\';
-}
-
 bool SameCharacter(char a, char b) noexcept {
   if (IsSeparator(a) && IsSeparator(b)) return true;
   return FoldCase(a) == FoldCase(b);

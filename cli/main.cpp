@@ -28,8 +28,8 @@ void AddJobs(CLI::App& command, unsigned& jobs) {
 
 struct Commands {
   ListOptions list;
-  UnpackOptions unpack;
-  PackOptions pack;
+  UnpackCommandOptions unpack;
+  PackCommandOptions pack;
   VerifyOptions verify;
   PatchOptions patch;
   MakePatchOptions makePatch;

@@ -7,10 +7,10 @@
 #include <system_error>
 #include <utility>
 
+#include "core/names.hpp"
 #include "file_commands.hpp"
 #include "file_dialogs.hpp"
 #include "generator_ids.h"
-#include "ops/paths.hpp"
 #include "patch_build.hpp"
 #include "project_form.hpp"
 #include "wide_text.hpp"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "maker/replace_file.hpp"
+#include "ops/replace_file.hpp"
 #include "platform/win32/win32_file_system.hpp"
 #include "wide_text.hpp"
 
@@ -53,10 +53,10 @@ bool WriteProjectFile(const std::wstring& path, const PatchProject& project, std
   }
   const std::string text = pbo::maker::WriteProject(project);
   pbo::win32::Win32FileSystem fs;
-  const pbo::IoResult written = pbo::maker::WriteReplacing(
-      fs, *ansi,
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                    text.size()));
+  const pbo::IoResult written =
+      pbo::WriteReplacing(fs, *ansi,
+                          std::span<const std::uint8_t>(
+                              reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (!written) {
     error = L"Cannot write the file: " + Wide(written.reason);
     return false;

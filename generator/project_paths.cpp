@@ -1,27 +1,15 @@
 #include "project_paths.hpp"
 
 #include <cstddef>
-#include <string_view>
 #include <vector>
+
+#include "core/names.hpp"
 
 namespace generator {
 namespace {
 
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
-}
-
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameStep(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
+using pbo::IsSeparator;
+using pbo::SameName;
 
 // The root a full path starts with ("C:", "\\server\share", "" for "\x") and its steps.
 struct SplitPath {
@@ -81,10 +69,11 @@ std::string Absolute(const std::string& folder, const std::string& path) {
 std::string RelativeTo(const std::string& folder, const std::string& target) {
   const SplitPath base = Split(folder);
   const SplitPath full = Split(target);
-  if (!SameStep(base.root, full.root)) return target;
+  // Roots compare as names do, so "\\srv\share" and "//SRV/share" are one share.
+  if (!SameName(base.root, full.root)) return target;
   std::size_t common = 0;
   while (common < base.steps.size() && common < full.steps.size() &&
-         SameStep(base.steps[common], full.steps[common])) {
+         SameName(base.steps[common], full.steps[common])) {
     ++common;
   }
   std::string relative;

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "replace_file.hpp"
+#include "ops/replace_file.hpp"
 #include "runner_payload.hpp"
 
 namespace pbo::maker {

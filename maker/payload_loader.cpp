@@ -294,12 +294,12 @@ std::optional<RunnerPayload> LoadPayload(FileSystem& fs, const PatchProject& pro
     const std::string archive = check.Text(field + ": archive", target.archive, true);
     if (archive.empty()) continue;
     if (archive.find_first_of("\\/:*?\"<>|") != std::string::npos || !EndsWithPbo(archive) ||
-        IsDotName(archive) || IsDeviceName(payload::TargetBaseName(archive))) {
+        IsDotName(archive) || IsDeviceName(WithoutExtension(archive))) {
       check.Problem(field + ": archive",
                     "\"" + target.archive + "\" is not a bare archive name such as Torvik.pbo");
       continue;
     }
-    const std::string base = payload::TargetBaseName(archive);
+    const std::string base(WithoutExtension(archive));
     const bool twice = std::any_of(bases.begin(), bases.end(),
                                    [&](const std::string& seen) { return SameName(seen, base); });
     if (twice) {

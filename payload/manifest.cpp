@@ -77,7 +77,6 @@ std::size_t WrittenSize(const PayloadManifest& manifest) noexcept {
   return size;
 }
 
-// The fields of one line (without its LF), split at every tab.
 // The fields of one line (without its LF) that has `count` of them: split at its tabs.
 // Counted first, so a line of nothing but tabs allocates nothing per tab.
 std::vector<std::string_view> SplitFields(std::string_view line, std::size_t count) {
@@ -98,11 +97,6 @@ std::string LineFault(std::size_t number, std::string_view what) {
 }
 
 }  // namespace
-
-std::string TargetBaseName(std::string_view archive) {
-  const std::size_t dot = archive.rfind('.');
-  return std::string(dot == std::string_view::npos ? archive : archive.substr(0, dot));
-}
 
 std::string WriteManifest(const PayloadManifest& manifest) {
   std::string text;
@@ -134,7 +128,7 @@ std::string CheckManifest(const PayloadManifest& manifest) {
     if (const std::string fault = ComponentFault(target); !fault.empty()) {
       return "target " + Quoted(target) + " is not a bare name: " + fault;
     }
-    std::string base = FoldedName(TargetBaseName(target));
+    std::string base = FoldedName(WithoutExtension(target));
     if (!ComponentFault(base).empty()) {
       return "target " + Quoted(target) + " is not a bare name: its base name is unusable";
     }

@@ -17,7 +17,7 @@
 // `link` comes once; `target` lines list the archives in the order they are patched;
 // `file` lines name a patch file's resource (type "RCDATA1") and its path below the
 // extract folder, '\'-separated, whose first component is the base name of one target
-// (its name without the last extension).
+// (its name without the last extension: pbo::WithoutExtension).
 
 #include <cstddef>
 #include <optional>
@@ -69,8 +69,5 @@ std::optional<PayloadManifest> ReadManifest(std::string_view bytes, std::string&
 // duplicate resource name, an empty or unsafe path component, a tab, line end or other
 // control character in a text, more targets or files than the limits.
 std::string CheckManifest(const PayloadManifest& manifest);
-
-// The base name of a target: its name without the last extension ("Torvik.pbo" -> "Torvik").
-std::string TargetBaseName(std::string_view archive);
 
 }  // namespace pbo::payload

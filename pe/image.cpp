@@ -199,171 +199,228 @@ struct Movable {
   std::optional<std::size_t> relocation;
 };
 
-std::optional<Movable> FindMovable(std::span<const std::uint8_t> file, const Headers& h,
-                                   std::string& error) {
-  const auto fail = [&](std::string message) {
-    error = std::move(message);
-    return std::nullopt;
-  };
-  const Directory resources = h.Dir(kResourceDirectory);
-  if (resources.rva == 0 || resources.size == 0) {
-    return fail("no resource section");
-  }
-  Movable m;
-  const auto holder = std::find_if(h.sections.begin(), h.sections.end(), [&](const Section& s) {
-    return resources.rva >= s.rva && resources.rva - s.rva < s.Span(h.sectionAlignment);
-  });
-  if (holder == h.sections.end()) {
-    return fail("resource directory outside every section");
-  }
-  if (holder->rva != resources.rva) {
-    return fail("resources share their section with other data");
-  }
-  m.resource = static_cast<std::size_t>(holder - h.sections.begin());
-  const std::size_t count = h.sections.size();
-  if (m.resource + 2 < count) {
-    return fail("sections after the resource section (" + h.sections[m.resource + 1].name + ", " +
-                h.sections[m.resource + 2].name + ")");
-  }
-  const Directory relocations = h.Dir(kRelocationDirectory);
-  if (m.resource + 2 == count) {
-    const Section& last = h.sections.back();
-    if (relocations.empty() || relocations.rva < last.rva ||
-        !FitsIn(last.Raw().size, relocations.rva - last.rva, relocations.size)) {
-      return fail("a section after the resource section (" + last.name +
-                  ") other than the relocation section");
+// An address range that moves: every pointer into it must be one the writer updates.
+struct MovingRange {
+  std::uint64_t rva = 0;
+  std::uint64_t size = 0;
+  std::size_t ownDirectory = 0;
+  const char* what = "";
+};
+
+// What the checks of a move look at: the file, its headers and the sections that move.
+struct MovePlan {
+  std::span<const std::uint8_t> file;
+  const Headers& h;
+  Movable movable;
+  std::vector<MovingRange> moving;
+
+  MovePlan(std::span<const std::uint8_t> bytes, const Headers& headers, const Movable& m)
+      : file(bytes), h(headers), movable(m) {
+    const Section& res = h.sections[m.resource];
+    moving.push_back(
+        {res.rva, res.Span(h.sectionAlignment), kResourceDirectory, "the resource section"});
+    if (m.relocation) {
+      const Section& rel = h.sections[*m.relocation];
+      moving.push_back(
+          {rel.rva, rel.Span(h.sectionAlignment), kRelocationDirectory, "the relocation section"});
     }
-    m.relocation = count - 1;
   }
 
-  // Ranges that move: every pointer into them must be one the writer updates.
-  struct Range {
-    std::uint64_t rva, size, raw, rawSize;
-    std::size_t ownDirectory;
-    const char* what;
-  };
-  std::vector<Range> moving;
-  const Section& res = h.sections[m.resource];
-  moving.push_back({res.rva, res.Span(h.sectionAlignment), res.rawOffset, res.rawSize,
-                    kResourceDirectory, "the resource section"});
-  if (m.relocation) {
-    const Section& rel = h.sections[*m.relocation];
-    moving.push_back({rel.rva, rel.Span(h.sectionAlignment), rel.rawOffset, rel.rawSize,
-                      kRelocationDirectory, "the relocation section"});
+  bool Staying(std::size_t index) const {
+    return index != movable.resource && (!movable.relocation || index != *movable.relocation);
   }
-  // Addresses past every section (or in a gap) are no safer: the rebuilt section or the
-  // moved relocations may come to cover them. What the image points at must lie in the
-  // headers or in a section that keeps its place.
-  const auto staying = [&](std::size_t index) {
-    return index != m.resource && (!m.relocation || index != *m.relocation);
-  };
-  const std::uint32_t sizeOfHeaders = Le32(file, h.optional + kSizeOfHeaders);
-  const auto inPlace = [&](std::uint64_t rva, std::uint64_t size, bool headersToo) {
-    if (headersToo && FitsIn(sizeOfHeaders, rva, size)) {
+
+  std::uint32_t EntryPoint() const { return Le32(file, h.optional + kAddressOfEntryPoint); }
+
+  // Addresses past every section (or in a gap) are no safer than moving ones: the rebuilt
+  // section or the moved relocations may come to cover them. What the image points at
+  // must lie in the headers or in a section that keeps its place.
+  bool InPlace(std::uint64_t rva, std::uint64_t size, bool headersToo) const {
+    if (headersToo && FitsIn(Le32(file, h.optional + kSizeOfHeaders), rva, size)) {
       return true;
     }
     for (std::size_t s = 0; s < h.sections.size(); ++s) {
       const Section& section = h.sections[s];
-      if (staying(s) && rva >= section.rva &&
+      if (Staying(s) && rva >= section.rva &&
           FitsIn(section.Span(h.sectionAlignment), rva - section.rva, size)) {
         return true;
       }
     }
     return false;
-  };
-  for (const Range& range : moving) {
-    for (std::size_t d = 0; d < h.directory.size(); ++d) {
-      const Directory dir = h.Dir(d);
-      if (d != range.ownDirectory && !dir.empty() &&
-          Overlaps(dir.rva, std::max<std::uint32_t>(dir.size, 1), range.rva, range.size)) {
-        return fail("data directory " + std::to_string(d) + " points into " + range.what);
-      }
-    }
-    const std::uint32_t entry = Le32(file, h.optional + kAddressOfEntryPoint);
-    if (entry != 0 && Overlaps(entry, 1, range.rva, range.size)) {
-      return fail(std::string("the entry point lies in ") + range.what);
-    }
   }
-  for (std::size_t d = 0; d < h.directory.size(); ++d) {
-    const Directory dir = h.Dir(d);
-    if (d != kResourceDirectory && d != kRelocationDirectory && d != kCertificateDirectory &&
-        !dir.empty() && !inPlace(dir.rva, dir.size, true)) {
-      return fail("data directory " + std::to_string(d) +
-                  " points outside the sections that keep their place");
-    }
-  }
-  const std::uint32_t entryPoint = Le32(file, h.optional + kAddressOfEntryPoint);
-  if (entryPoint != 0 && !inPlace(entryPoint, 1, false)) {
-    return fail("the entry point lies outside the sections that keep their place");
-  }
+};
 
-  // Debug data is found through its own table, by address and by file offset. Both must
-  // lie in a section that stays where it is: anywhere else (the resource or relocation
-  // section, or the slack the rewrite gives to them) the bytes would move or be overwritten.
-  const Directory debug = h.Dir(kDebugDirectory);
-  if (!debug.empty()) {
-    const auto at = FileOffset(h, debug.rva, debug.size);
-    if (!at) {
-      return fail("debug directory outside the sections' raw data");
-    }
-    for (std::size_t i = 0; i + kDebugEntrySize <= debug.size; i += kDebugEntrySize) {
-      const std::uint32_t size = Le32(file, *at + i + 16);
-      const std::uint32_t rva = Le32(file, *at + i + 20);
-      const std::uint32_t raw = Le32(file, *at + i + 24);
-      bool rvaHeld = size == 0 || rva == 0;
-      bool rawHeld = size == 0 || raw == 0;
-      for (std::size_t s = 0; s < h.sections.size(); ++s) {
-        const Section& section = h.sections[s];
-        if (!staying(s)) {
-          continue;
-        }
-        rvaHeld = rvaHeld || (rva >= section.rva &&
-                              FitsIn(section.Span(h.sectionAlignment), rva - section.rva, size));
-        rawHeld = rawHeld || (raw >= section.rawOffset &&
-                              FitsIn(section.rawSize, raw - section.rawOffset, size));
-      }
-      if (!rvaHeld || !rawHeld) {
-        return fail("debug data outside the sections that keep their place");
-      }
-    }
+// The resource section must start with the resource directory and be followed by nothing
+// but the relocation section.
+std::optional<Movable> LocateMovable(const Headers& h, std::string& error) {
+  const Directory resources = h.Dir(kResourceDirectory);
+  if (resources.rva == 0 || resources.size == 0) {
+    error = "no resource section";
+    return std::nullopt;
   }
-
-  // A base relocation patches an address at load time; one inside a section we rebuild or
-  // move would patch bytes that are no longer there.
-  if (!relocations.empty()) {
-    const auto at = FileOffset(h, relocations.rva, relocations.size);
-    if (!at) {
-      return fail("relocation data outside the sections' raw data");
+  const auto holder = std::find_if(h.sections.begin(), h.sections.end(), [&](const Section& s) {
+    return resources.rva >= s.rva && resources.rva - s.rva < s.Span(h.sectionAlignment);
+  });
+  if (holder == h.sections.end()) {
+    error = "resource directory outside every section";
+    return std::nullopt;
+  }
+  if (holder->rva != resources.rva) {
+    error = "resources share their section with other data";
+    return std::nullopt;
+  }
+  Movable m;
+  m.resource = static_cast<std::size_t>(holder - h.sections.begin());
+  const std::size_t count = h.sections.size();
+  if (m.resource + 2 < count) {
+    error = "sections after the resource section (" + h.sections[m.resource + 1].name + ", " +
+            h.sections[m.resource + 2].name + ")";
+    return std::nullopt;
+  }
+  if (m.resource + 2 == count) {
+    const Directory relocations = h.Dir(kRelocationDirectory);
+    const Section& last = h.sections.back();
+    if (relocations.empty() || relocations.rva < last.rva ||
+        !FitsIn(last.Raw().size, relocations.rva - last.rva, relocations.size)) {
+      error = "a section after the resource section (" + last.name +
+              ") other than the relocation section";
+      return std::nullopt;
     }
-    std::size_t pos = 0;
-    while (pos + 8 <= relocations.size) {
-      const std::uint32_t page = Le32(file, *at + pos);
-      const std::uint32_t blockSize = Le32(file, *at + pos + 4);
-      if (blockSize == 0) {
-        break;  // padding after the last block
-      }
-      if (blockSize < 8 || blockSize > relocations.size - pos) {
-        return fail("malformed relocation block");
-      }
-      for (std::size_t e = 8; e + 2 <= blockSize; e += 2) {
-        const std::uint16_t item = Le16(file, *at + pos + e);
-        if ((item >> 12) == 0) {
-          continue;  // alignment filler
-        }
-        const std::uint64_t target = std::uint64_t{page} + (item & 0xFFFu);
-        for (const Range& range : moving) {
-          if (Overlaps(target, 1, range.rva, range.size)) {
-            return fail(std::string("a base relocation patches ") + range.what);
-          }
-        }
-        if (!inPlace(target, 1, false)) {
-          return fail("a base relocation patches an address outside the sections");
-        }
-      }
-      pos += blockSize;
-    }
+    m.relocation = count - 1;
   }
   return m;
+}
+
+// Empty when no data directory but a range's own, and not the entry point, points into a
+// moving range; else the fault.
+std::string PointerIntoMovingFault(const MovePlan& plan) {
+  for (const MovingRange& range : plan.moving) {
+    for (std::size_t d = 0; d < plan.h.directory.size(); ++d) {
+      const Directory dir = plan.h.Dir(d);
+      if (d != range.ownDirectory && !dir.empty() &&
+          Overlaps(dir.rva, std::max<std::uint32_t>(dir.size, 1), range.rva, range.size)) {
+        return "data directory " + std::to_string(d) + " points into " + range.what;
+      }
+    }
+    const std::uint32_t entry = plan.EntryPoint();
+    if (entry != 0 && Overlaps(entry, 1, range.rva, range.size)) {
+      return std::string("the entry point lies in ") + range.what;
+    }
+  }
+  return {};
+}
+
+// Empty when every other data directory (the certificate's holds a file offset, not an
+// address) and the entry point lie where they keep their place; else the fault.
+std::string PointerOutsideStayingFault(const MovePlan& plan) {
+  for (std::size_t d = 0; d < plan.h.directory.size(); ++d) {
+    const Directory dir = plan.h.Dir(d);
+    if (d != kResourceDirectory && d != kRelocationDirectory && d != kCertificateDirectory &&
+        !dir.empty() && !plan.InPlace(dir.rva, dir.size, true)) {
+      return "data directory " + std::to_string(d) +
+             " points outside the sections that keep their place";
+    }
+  }
+  const std::uint32_t entryPoint = plan.EntryPoint();
+  if (entryPoint != 0 && !plan.InPlace(entryPoint, 1, false)) {
+    return "the entry point lies outside the sections that keep their place";
+  }
+  return {};
+}
+
+// Debug data is found through its own table, by address and by file offset. Both must lie
+// in a section that stays where it is: anywhere else (the resource or relocation section,
+// or the slack the rewrite gives to them) the bytes would move or be overwritten.
+std::string DebugDataFault(const MovePlan& plan) {
+  const Headers& h = plan.h;
+  const Directory debug = h.Dir(kDebugDirectory);
+  if (debug.empty()) {
+    return {};
+  }
+  const auto at = FileOffset(h, debug.rva, debug.size);
+  if (!at) {
+    return "debug directory outside the sections' raw data";
+  }
+  for (std::size_t i = 0; i + kDebugEntrySize <= debug.size; i += kDebugEntrySize) {
+    const std::uint32_t size = Le32(plan.file, *at + i + 16);
+    const std::uint32_t rva = Le32(plan.file, *at + i + 20);
+    const std::uint32_t raw = Le32(plan.file, *at + i + 24);
+    bool rvaHeld = size == 0 || rva == 0;
+    bool rawHeld = size == 0 || raw == 0;
+    for (std::size_t s = 0; s < h.sections.size(); ++s) {
+      const Section& section = h.sections[s];
+      if (!plan.Staying(s)) {
+        continue;
+      }
+      rvaHeld = rvaHeld || (rva >= section.rva &&
+                            FitsIn(section.Span(h.sectionAlignment), rva - section.rva, size));
+      rawHeld = rawHeld || (raw >= section.rawOffset &&
+                            FitsIn(section.rawSize, raw - section.rawOffset, size));
+    }
+    if (!rvaHeld || !rawHeld) {
+      return "debug data outside the sections that keep their place";
+    }
+  }
+  return {};
+}
+
+// A base relocation patches an address at load time; one inside a section we rebuild or
+// move would patch bytes that are no longer there.
+std::string RelocationFault(const MovePlan& plan) {
+  const Directory relocations = plan.h.Dir(kRelocationDirectory);
+  if (relocations.empty()) {
+    return {};
+  }
+  const auto at = FileOffset(plan.h, relocations.rva, relocations.size);
+  if (!at) {
+    return "relocation data outside the sections' raw data";
+  }
+  std::size_t pos = 0;
+  while (pos + 8 <= relocations.size) {
+    const std::uint32_t page = Le32(plan.file, *at + pos);
+    const std::uint32_t blockSize = Le32(plan.file, *at + pos + 4);
+    if (blockSize == 0) {
+      break;  // padding after the last block
+    }
+    if (blockSize < 8 || blockSize > relocations.size - pos) {
+      return "malformed relocation block";
+    }
+    for (std::size_t e = 8; e + 2 <= blockSize; e += 2) {
+      const std::uint16_t item = Le16(plan.file, *at + pos + e);
+      if ((item >> 12) == 0) {
+        continue;  // alignment filler
+      }
+      const std::uint64_t target = std::uint64_t{page} + (item & 0xFFFu);
+      for (const MovingRange& range : plan.moving) {
+        if (Overlaps(target, 1, range.rva, range.size)) {
+          return std::string("a base relocation patches ") + range.what;
+        }
+      }
+      if (!plan.InPlace(target, 1, false)) {
+        return "a base relocation patches an address outside the sections";
+      }
+    }
+    pos += blockSize;
+  }
+  return {};
+}
+
+// The sections that move, once each check has passed; else nothing, `error` the first fault.
+std::optional<Movable> FindMovable(std::span<const std::uint8_t> file, const Headers& h,
+                                   std::string& error) {
+  const std::optional<Movable> movable = LocateMovable(h, error);
+  if (!movable) {
+    return std::nullopt;
+  }
+  const MovePlan plan(file, h, *movable);
+  for (const auto check :
+       {PointerIntoMovingFault, PointerOutsideStayingFault, DebugDataFault, RelocationFault}) {
+    if (std::string fault = check(plan); !fault.empty()) {
+      error = std::move(fault);
+      return std::nullopt;
+    }
+  }
+  return movable;
 }
 
 }  // namespace

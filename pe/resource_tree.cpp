@@ -169,7 +169,7 @@ class TreeReader {
   std::vector<Resource> found_;
 };
 
-// One directory of the tree being built: its entries' ids and what each points at.
+// A run of resources in the table that share a key: one entry of a directory being built.
 struct Group {
   std::size_t first = 0;  // index into the table
   std::size_t count = 0;
@@ -193,43 +193,35 @@ std::uint64_t StringSize(const ResourceId& id) {
   return id.isNumber() ? 0 : 2 + 2 * std::uint64_t{id.name().size()};
 }
 
-}  // namespace
+// Where everything of a resource section goes, in bytes from its start. Fixed so the same
+// table always gives the same bytes: the root directory, the type directories, the name
+// directories (each directory's entries follow it), then the name strings of types and
+// names in tree order, then on an 8-byte boundary the data entries in table order, then
+// each resource's bytes on an 8-byte boundary. In 64 bits, so that the size is known
+// before anything is allocated.
+struct SectionLayout {
+  std::vector<Group> types;               // runs of one type in the table
+  std::vector<std::vector<Group>> names;  // per type, runs of one name
+  std::vector<std::uint64_t> typeDirs;    // per type
+  std::vector<std::uint64_t> nameDirs;    // per name, in tree order
+  std::vector<std::uint64_t> typeStrings;
+  std::vector<std::uint64_t> nameStrings;
+  std::uint64_t dataEntries = 0;
+  std::vector<std::uint64_t> dataOffsets;  // per resource
+  std::uint64_t size = 0;
+};
 
-std::optional<ResourceTable> ReadResourceTree(std::span<const std::uint8_t> file,
-                                              std::span<const RawRange> sections,
-                                              std::uint32_t treeRva, std::string& error) {
-  for (const RawRange& section : sections) {
-    if (treeRva >= section.rva && treeRva - section.rva < section.size) {
-      const std::size_t start = section.fileOffset + (treeRva - section.rva);
-      const std::size_t size = section.size - (treeRva - section.rva);
-      TreeReader reader(file, sections, file.subspan(start, size), error);
-      ResourceTable table;
-      if (!reader.Read(table)) {
-        return std::nullopt;
-      }
-      return table;
-    }
-  }
-  error = "resource directory outside the sections' raw data";
-  return std::nullopt;
-}
-
-// Layout, fixed so the same table always gives the same bytes: the root directory, the
-// type directories, the name directories (each directory's entries follow it), then the
-// name strings of types and names in tree order, then on an 8-byte boundary the data
-// entries in table order, then each resource's bytes on an 8-byte boundary. Time stamps,
-// characteristics and versions are zero.
-std::optional<std::vector<std::uint8_t>> BuildResourceSection(const ResourceTable& table,
-                                                              std::uint32_t sectionRva,
-                                                              std::size_t mostBytes,
-                                                              std::string& error) {
+// The layout of `table`; nothing with `error` set when a directory would list more entries
+// than its 16-bit counts hold.
+std::optional<SectionLayout> LayOut(const ResourceTable& table, std::string& error) {
   const std::vector<Resource>& all = table.all();
-  const auto types = Runs(all, 0, all.size(),
-                          [](const Resource& a, const Resource& b) { return a.type == b.type; });
-  std::vector<std::vector<Group>> names;
-  for (const Group& type : types) {
-    names.push_back(Runs(all, type.first, type.first + type.count,
-                         [](const Resource& a, const Resource& b) { return a.name == b.name; }));
+  SectionLayout layout;
+  layout.types = Runs(all, 0, all.size(),
+                      [](const Resource& a, const Resource& b) { return a.type == b.type; });
+  for (const Group& type : layout.types) {
+    layout.names.push_back(
+        Runs(all, type.first, type.first + type.count,
+             [](const Resource& a, const Resource& b) { return a.name == b.name; }));
   }
   const auto tooMany = [&](std::size_t count) {
     if (count > 0xFFFF) {
@@ -238,55 +230,55 @@ std::optional<std::vector<std::uint8_t>> BuildResourceSection(const ResourceTabl
     }
     return false;
   };
-  if (tooMany(types.size())) {
+  if (tooMany(layout.types.size())) {
     return std::nullopt;
   }
 
-  // Sizes and offsets first, in 64 bits, so nothing is allocated past the bound.
-  std::uint64_t size = kDirectorySize + kEntrySize * types.size();
-  std::vector<std::uint64_t> typeDirs, nameDirs;
-  for (std::size_t t = 0; t < types.size(); ++t) {
-    if (tooMany(names[t].size())) {
+  std::uint64_t size = kDirectorySize + kEntrySize * layout.types.size();
+  for (const std::vector<Group>& names : layout.names) {
+    if (tooMany(names.size())) {
       return std::nullopt;
     }
-    typeDirs.push_back(size);
-    size += kDirectorySize + kEntrySize * names[t].size();
+    layout.typeDirs.push_back(size);
+    size += kDirectorySize + kEntrySize * names.size();
   }
-  for (std::size_t t = 0; t < types.size(); ++t) {
-    for (const Group& name : names[t]) {
+  for (const std::vector<Group>& names : layout.names) {
+    for (const Group& name : names) {
       if (tooMany(name.count)) {
         return std::nullopt;
       }
-      nameDirs.push_back(size);
+      layout.nameDirs.push_back(size);
       size += kDirectorySize + kEntrySize * name.count;
     }
   }
-  std::vector<std::uint64_t> typeStrings, nameStrings;
-  for (std::size_t t = 0; t < types.size(); ++t) {
-    typeStrings.push_back(size);
-    size += StringSize(all[types[t].first].type);
+  for (const Group& type : layout.types) {
+    layout.typeStrings.push_back(size);
+    size += StringSize(all[type.first].type);
   }
-  for (std::size_t t = 0; t < types.size(); ++t) {
-    for (const Group& name : names[t]) {
-      nameStrings.push_back(size);
+  for (const std::vector<Group>& names : layout.names) {
+    for (const Group& name : names) {
+      layout.nameStrings.push_back(size);
       size += StringSize(all[name.first].name);
     }
   }
   size = AlignUp(size, kDataAlignment);
-  const std::uint64_t dataEntries = size;
+  layout.dataEntries = size;
   size += kDataEntrySize * all.size();
-  std::vector<std::uint64_t> dataOffsets;
   for (const Resource& resource : all) {
     size = AlignUp(size, kDataAlignment);
-    dataOffsets.push_back(size);
+    layout.dataOffsets.push_back(size);
     size += resource.data.size();
   }
-  if (size > mostBytes || sectionRva + size > 0xFFFFFFFFull) {
-    error = "the resources would make the program file too large";
-    return std::nullopt;
-  }
+  layout.size = size;
+  return layout;
+}
 
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(size), 0);
+// The section's bytes as `layout` places them; time stamps, characteristics and versions
+// are zero.
+std::vector<std::uint8_t> WriteSection(const ResourceTable& table, const SectionLayout& layout,
+                                       std::uint32_t sectionRva) {
+  const std::vector<Resource>& all = table.all();
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(layout.size), 0);
   const std::span<std::uint8_t> bytes(out);
   const auto u32 = [](std::uint64_t v) { return static_cast<std::uint32_t>(v); };
   const auto putDirectory = [&](std::uint64_t at, const std::vector<ResourceId>& ids) {
@@ -311,6 +303,7 @@ std::optional<std::vector<std::uint8_t>> BuildResourceSection(const ResourceTabl
     PutLe32(bytes, static_cast<std::size_t>(at + 4), target);
   };
 
+  const std::vector<Group>& types = layout.types;
   std::vector<ResourceId> ids;
   for (const Group& type : types) {
     ids.push_back(all[type.first].type);
@@ -319,41 +312,79 @@ std::optional<std::vector<std::uint8_t>> BuildResourceSection(const ResourceTabl
   std::size_t nameIndex = 0;
   for (std::size_t t = 0; t < types.size(); ++t) {
     const ResourceId& type = all[types[t].first].type;
-    putEntry(kDirectorySize + kEntrySize * t, type, typeStrings[t], kHighBit | u32(typeDirs[t]));
+    const std::uint64_t typeDir = layout.typeDirs[t];
+    putEntry(kDirectorySize + kEntrySize * t, type, layout.typeStrings[t], kHighBit | u32(typeDir));
     if (!type.isNumber()) {
-      putString(typeStrings[t], type);
+      putString(layout.typeStrings[t], type);
     }
+    const std::vector<Group>& names = layout.names[t];
     ids.clear();
-    for (const Group& name : names[t]) {
+    for (const Group& name : names) {
       ids.push_back(all[name.first].name);
     }
-    putDirectory(typeDirs[t], ids);
-    for (std::size_t n = 0; n < names[t].size(); ++n, ++nameIndex) {
-      const Group& group = names[t][n];
+    putDirectory(typeDir, ids);
+    for (std::size_t n = 0; n < names.size(); ++n, ++nameIndex) {
+      const Group& group = names[n];
       const ResourceId& name = all[group.first].name;
-      putEntry(typeDirs[t] + kDirectorySize + kEntrySize * n, name, nameStrings[nameIndex],
-               kHighBit | u32(nameDirs[nameIndex]));
+      const std::uint64_t dir = layout.nameDirs[nameIndex];
+      putEntry(typeDir + kDirectorySize + kEntrySize * n, name, layout.nameStrings[nameIndex],
+               kHighBit | u32(dir));
       if (!name.isNumber()) {
-        putString(nameStrings[nameIndex], name);
+        putString(layout.nameStrings[nameIndex], name);
       }
-      const std::uint64_t dir = nameDirs[nameIndex];
       PutLe16(bytes, static_cast<std::size_t>(dir + 14), static_cast<std::uint16_t>(group.count));
       for (std::size_t l = 0; l < group.count; ++l) {
         const std::size_t r = group.first + l;
         putEntry(dir + kDirectorySize + kEntrySize * l, ResourceId::Number(all[r].language), 0,
-                 u32(dataEntries + kDataEntrySize * r));
+                 u32(layout.dataEntries + kDataEntrySize * r));
       }
     }
   }
   for (std::size_t r = 0; r < all.size(); ++r) {
-    const auto at = static_cast<std::size_t>(dataEntries + kDataEntrySize * r);
-    PutLe32(bytes, at, u32(sectionRva + dataOffsets[r]));
+    const auto at = static_cast<std::size_t>(layout.dataEntries + kDataEntrySize * r);
+    PutLe32(bytes, at, u32(sectionRva + layout.dataOffsets[r]));
     PutLe32(bytes, at + 4, u32(all[r].data.size()));
     PutLe32(bytes, at + 8, all[r].codePage);
     std::copy(all[r].data.begin(), all[r].data.end(),
-              out.begin() + static_cast<std::ptrdiff_t>(dataOffsets[r]));
+              out.begin() + static_cast<std::ptrdiff_t>(layout.dataOffsets[r]));
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<ResourceTable> ReadResourceTree(std::span<const std::uint8_t> file,
+                                              std::span<const RawRange> sections,
+                                              std::uint32_t treeRva, std::string& error) {
+  for (const RawRange& section : sections) {
+    if (treeRva >= section.rva && treeRva - section.rva < section.size) {
+      const std::size_t start = section.fileOffset + (treeRva - section.rva);
+      const std::size_t size = section.size - (treeRva - section.rva);
+      TreeReader reader(file, sections, file.subspan(start, size), error);
+      ResourceTable table;
+      if (!reader.Read(table)) {
+        return std::nullopt;
+      }
+      return table;
+    }
+  }
+  error = "resource directory outside the sections' raw data";
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> BuildResourceSection(const ResourceTable& table,
+                                                              std::uint32_t sectionRva,
+                                                              std::size_t mostBytes,
+                                                              std::string& error) {
+  const std::optional<SectionLayout> layout = LayOut(table, error);
+  if (!layout) {
+    return std::nullopt;
+  }
+  if (layout->size > mostBytes || sectionRva + layout->size > 0xFFFFFFFFull) {
+    error = "the resources would make the program file too large";
+    return std::nullopt;
+  }
+  return WriteSection(table, *layout, sectionRva);
 }
 
 }  // namespace pbo::pe

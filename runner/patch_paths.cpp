@@ -1,22 +1,11 @@
 #include "patch_paths.hpp"
 
-#include <algorithm>
-#include <cctype>
-
 namespace runner {
 namespace {
 
 std::size_t FolderEnd(std::string_view path) {
   const std::size_t last = path.find_last_of("\\:");
   return last == std::string_view::npos ? 0 : last + 1;
-}
-
-// File names on the target system compare without regard to case.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
 }
 
 }  // namespace
@@ -29,12 +18,6 @@ std::string FileNamePartOf(std::string_view path) {
   return std::string(path.substr(FolderEnd(path)));
 }
 
-std::string BaseNameOf(std::string_view name) {
-  const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string_view::npos || dot < FolderEnd(name)) return std::string(name);
-  return std::string(name.substr(0, dot));
-}
-
 std::string BuildFilter(std::string_view name) {
   std::string filter;
   filter.append(name).push_back('\0');
@@ -45,7 +28,8 @@ std::string BuildFilter(std::string_view name) {
 
 std::optional<std::string> CheckChosenArchive(std::string_view chosen, std::string_view target) {
   const std::string targetText(target);
-  if (!SameNameIgnoringCase(FileNamePartOf(chosen), target)) {
+  // File names compare as the system compares them: letter case aside.
+  if (!pbo::SameName(FileNamePartOf(chosen), target)) {
     return "The chosen file is not " + targetText + ":\r\n" + std::string(chosen) +
            "\r\nOnly a file named " + targetText + " can be patched.";
   }

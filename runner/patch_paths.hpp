@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/names.hpp"
+
 namespace runner {
 
 // The library's limit for the archive path it is handed.
@@ -18,9 +20,11 @@ std::string FolderPartOf(std::string_view path);
 // The path after its last "\" or ":".
 std::string FileNamePartOf(std::string_view path);
 
-// The name without its extension: without the last "." and what follows it, where that
-// "." comes after the last "\" or ":"; the name itself when there is no such ".".
-std::string BaseNameOf(std::string_view name);
+// The name without its extension, by the rule every part shares (pbo::WithoutExtension):
+// a target's base name, which names the folder its run unpacks into.
+inline std::string BaseNameOf(std::string_view name) {
+  return std::string(pbo::WithoutExtension(name));
+}
 
 // The open-file filter that lists only files named `name`: display text and pattern are
 // both the name, the list closed by a double NUL.

@@ -32,6 +32,14 @@ bool IsSafeComponent(std::string_view component) noexcept {
 
 }  // namespace
 
+std::string_view WithoutExtension(std::string_view path) noexcept {
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string_view::npos) return path;
+  const std::size_t separator = path.find_last_of("\\/:");
+  if (separator != std::string_view::npos && dot < separator) return path;
+  return path.substr(0, dot);
+}
+
 bool SameName(std::string_view a, std::string_view b) noexcept {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return FoldForKey(x) == FoldForKey(y);

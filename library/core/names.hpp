@@ -1,7 +1,9 @@
 #pragma once
 // The rules for entry and file names that every part of the system shares: how letter
-// case is folded, the order of a folder's items, the form a name takes inside an archive,
-// and which names are safe to write below a folder.
+// case is folded, which characters separate folders, a name without its extension, the
+// order of a folder's items, the form a name takes inside an archive, and which names are
+// safe to write below a folder. Portable and small: the runner and the generator link it
+// without the archive code (target pbo_names).
 
 #include <cstddef>
 #include <string>
@@ -16,6 +18,17 @@ namespace pbo {
 constexpr char FoldCase(char c) noexcept {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
+
+// '\' and '/' both separate folders: the systems underneath accept either.
+constexpr bool IsSeparator(char c) noexcept {
+  return c == '\\' || c == '/';
+}
+
+// `path` without the extension of its last component: without its last '.' and what
+// follows, where that '.' comes after the last separator or ':' (a drive); `path` itself
+// otherwise: "a.b.pbo" gives "a.b", ".pbo" gives "" and "a." gives "a", while a dot in a
+// folder's name is no extension ("v1.2\x" stays as it is).
+std::string_view WithoutExtension(std::string_view path) noexcept;
 
 // True when both names are equal once folded; '/' and '\' count as the same separator.
 bool SameName(std::string_view a, std::string_view b) noexcept;

@@ -19,14 +19,6 @@ std::string_view LastComponent(std::string_view path) noexcept {
   return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
-std::string_view WithoutExtension(std::string_view path) noexcept {
-  const std::size_t dot = path.find_last_of('.');
-  const std::size_t separator = path.find_last_of("\\/:");
-  if (dot == std::string_view::npos) return path;
-  if (separator != std::string_view::npos && dot < separator) return path;
-  return path.substr(0, dot);
-}
-
 std::string PackedArchivePath(std::string_view folder, std::string_view destination) {
   const std::string_view root = WithoutTrailingSeparator(folder);
   if (destination.empty()) return std::string(root) + ".pbo";

@@ -1,7 +1,8 @@
 #pragma once
 // Path text as the operations build it: plain concatenation with '\' between folders,
 // never cut and never normalised. Both '\' and '/' count as separators when a path is
-// taken apart, since the systems underneath accept either.
+// taken apart, since the systems underneath accept either (IsSeparator, like
+// WithoutExtension, is one of the shared name rules of core/names.hpp).
 
 #include <cstddef>
 #include <string>
@@ -15,10 +16,6 @@ namespace pbo {
 // to this length, and a cut path can name another, existing place; it is refused instead.
 inline constexpr std::size_t kMaxPathLength = 255;
 
-inline bool IsSeparator(char c) noexcept {
-  return c == '\\' || c == '/';
-}
-
 // `folder`, a '\' unless it already ends with a separator, then `name`.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
@@ -27,9 +24,6 @@ std::string_view WithoutTrailingSeparator(std::string_view path) noexcept;
 
 // The text after the last separator or ':' (a drive such as C:).
 std::string_view LastComponent(std::string_view path) noexcept;
-
-// `path` without the extension of its last component (the text from its last '.').
-std::string_view WithoutExtension(std::string_view path) noexcept;
 
 // The archive a pack of `folder` writes: the folder's name (a trailing separator aside)
 // with ".pbo", inside `destination`, or beside the folder when `destination` is empty.

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "cli/block_pipeline.hpp"
 #include "cli/glob.hpp"
+#include "cli/parallel_compressor.hpp"
 #include "core/archive_index.hpp"
 #include "core/encoder.hpp"
 #include "core/layout.hpp"

@@ -67,13 +67,6 @@ TEST(PayloadManifest, RecordsMayComeInAnyOrderAndTheLinkMayBeEmpty) {
   EXPECT_EQ(read->files, (std::vector<PatchFileRecord>{{"PATCH1", "Torvik\\config.cpp"}}));
 }
 
-TEST(PayloadManifest, TargetBaseNameDropsTheLastExtensionOnly) {
-  EXPECT_EQ(TargetBaseName("Torvik.pbo"), "Torvik");
-  EXPECT_EQ(TargetBaseName("Torvik.data.pbo"), "Torvik.data");
-  EXPECT_EQ(TargetBaseName("Torvik"), "Torvik");
-  EXPECT_EQ(TargetBaseName(".pbo"), "");
-}
-
 struct BadText {
   const char* name;
   std::string text;

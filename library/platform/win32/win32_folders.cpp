@@ -1,6 +1,7 @@
 // Folders: creation with their parents, enumeration of every kind of item, removal of
 // empty folders and of links.
 
+#include "core/names.hpp"
 #include "filetime.hpp"
 #include "system_error.hpp"
 #include "win32_file_system.hpp"
@@ -9,10 +10,6 @@
 
 namespace pbo::win32 {
 namespace {
-
-bool IsSeparator(char c) noexcept {
-  return c == '\\' || c == '/';
-}
 
 FolderItem ToFolderItem(const std::string& folder, const WIN32_FIND_DATAA& found) {
   FolderItem item;

@@ -1,11 +1,12 @@
 #include "replace_file.hpp"
 
-#include "ops/temporary_names.hpp"
+#include "temporary_names.hpp"
 
-namespace pbo::maker {
+namespace pbo {
 namespace {
 
-// Paths this long are refused by the system anyway; the name only has to be free.
+// Beyond any path a system takes, so the temporary names keep their long form: a path too
+// long for its temporary name fails at the system's limit before anything is replaced.
 constexpr std::size_t kMostPath = 4096;
 
 // A rename replaces a file of the new name on POSIX systems: a name in use is refused
@@ -54,4 +55,4 @@ IoResult WriteReplacing(FileSystem& fs, const std::string& path,
   return IoResult::Ok();
 }
 
-}  // namespace pbo::maker
+}  // namespace pbo

@@ -1,4 +1,4 @@
-#include "block_pipeline.hpp"
+#include "parallel_compressor.hpp"
 
 #include <algorithm>
 #include <atomic>
