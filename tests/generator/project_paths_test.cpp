@@ -10,10 +10,11 @@
 namespace generator {
 namespace {
 
-// Windows compares names without letter case.
+// A path as Windows compares it: without letter case, either slash a separator.
 std::string Lower(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c == '/') c = '\\';
   }
   return text;
 }
@@ -40,6 +41,9 @@ TEST(ProjectPathsTest, RelativeToTheProjectsFolder) {
       {"C:\\mods", "\\\\server\\share\\banner.bmp", "\\\\server\\share\\banner.bmp"},
       {"\\\\server\\share\\mods", "\\\\server\\share\\art\\b.bmp", "../art/b.bmp"},
       {"\\\\server\\share\\mods", "\\\\server\\other\\b.bmp", "\\\\server\\other\\b.bmp"},
+      // One share whatever its slashes or letter case, as Windows names it.
+      {"\\\\server\\share\\mods", "//server/share/art/b.bmp", "../art/b.bmp"},
+      {"\\\\SERVER\\Share\\mods", "\\\\server\\share\\art\\b.bmp", "../art/b.bmp"},
   };
   for (const RelativeCase& c : cases) {
     EXPECT_EQ(RelativeTo(c.folder, c.target), c.relative) << c.folder << " -> " << c.target;
