@@ -1,7 +1,11 @@
 #include "patch_project_fixture.hpp"
 
+#include "project_text.hpp"
+
 namespace pbo::tooltest {
 namespace {
+
+using testdata::TomlString;
 
 void Put16(Bytes& out, std::uint32_t value) {
   out.push_back(static_cast<std::uint8_t>(value));
@@ -10,16 +14,6 @@ void Put16(Bytes& out, std::uint32_t value) {
 void Put32(Bytes& out, std::uint32_t value) {
   Put16(out, value & 0xFFFF);
   Put16(out, value >> 16);
-}
-
-// TOML basic string; the tests' texts hold no control characters.
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + '"';
 }
 
 }  // namespace
@@ -81,13 +75,13 @@ std::string PatchProjectFiles::ProjectText() const {
       {"banner", &banner}, {"icon", &icon},
       {"link", &link},     {"credit", &credit}};
   for (const auto& [key, value] : fields) {
-    if (!value->empty()) text += std::string(key) + " = " + Quoted(*value) + "\n";
+    if (!value->empty()) text += std::string(key) + " = " + TomlString(*value) + "\n";
   }
   text += extra;
   for (const ProjectTargetFiles& target : targets) {
     text += "\n[[target]]\n";
-    if (!target.archive.empty()) text += "archive = " + Quoted(target.archive) + "\n";
-    if (!target.folder.empty()) text += "files = " + Quoted(target.folder) + "\n";
+    if (!target.archive.empty()) text += "archive = " + TomlString(target.archive) + "\n";
+    if (!target.folder.empty()) text += "files = " + TomlString(target.folder) + "\n";
   }
   return text;
 }

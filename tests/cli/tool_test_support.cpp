@@ -43,12 +43,6 @@ std::string ReadText(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void AppendLe32(Bytes& out, std::int32_t value) {
-  std::uint8_t bytes[4];
-  WriteLe32(bytes, static_cast<std::uint32_t>(value));
-  out.insert(out.end(), bytes, bytes + 4);
-}
-
 }  // namespace
 
 void ToolTest::SetUp() {
@@ -96,15 +90,12 @@ bool WaitUntil(const std::function<bool()>& done) {
 }
 
 Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return testdata::ReadFileBytes(path.string()).value_or(Bytes{});
 }
 
 void WriteBytes(const fs::path& path, const Bytes& content) {
   if (path.has_parent_path()) fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(content.data()),
-            static_cast<std::streamsize>(content.size()));
+  testdata::WriteFileBytes(path.string(), content);
 }
 
 Bytes SlowText(std::size_t size, std::uint32_t seed) {
@@ -115,10 +106,6 @@ Bytes SlowText(std::size_t size, std::uint32_t seed) {
     byte = static_cast<std::uint8_t>('a' + (state >> 24) % 11);
   }
   return content;
-}
-
-Bytes BytesOf(std::string_view text) {
-  return Bytes(text.begin(), text.end());
 }
 
 std::vector<std::pair<std::string, Bytes>> TreeContents(const fs::path& root) {
@@ -191,13 +178,8 @@ Bytes AssembleArchive(const ArchiveLayout& layout) {
     archive.push_back(0);
   }
   for (const RawEntry& entry : layout.entries) {
-    archive.insert(archive.end(), entry.name.begin(), entry.name.end());
-    archive.push_back(0);
-    AppendLe32(archive, entry.method);
-    AppendLe32(archive, entry.unpackedSize);
-    AppendLe32(archive, entry.reserved);
-    AppendLe32(archive, entry.timeStamp);
-    AppendLe32(archive, entry.dataSize);
+    const std::string record = testdata::RecordBytes(entry);
+    archive.insert(archive.end(), record.begin(), record.end());
   }
   archive.insert(archive.end(), kRecordOverhead, 0);
   for (const RawEntry& entry : layout.entries) {

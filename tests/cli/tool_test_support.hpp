@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "archive_record.hpp"
+#include "file_bytes.hpp"
 #include "maker/runner_payload.hpp"
 #include "temp_folder.hpp"
 #include "tool_process.hpp"
@@ -56,7 +58,7 @@ class ToolTest : public ::testing::Test {
 
 Bytes ReadBytes(const fs::path& path);
 void WriteBytes(const fs::path& path, const Bytes& content);
-Bytes BytesOf(std::string_view text);
+using testdata::BytesOf;
 // Text the encoder works on for a while: a small alphabet in no pattern, by `seed`.
 Bytes SlowText(std::size_t size, std::uint32_t seed);
 
@@ -67,14 +69,8 @@ std::vector<std::pair<std::string, Bytes>> TreeContents(const fs::path& root);
 // name as the JSON writes it.
 std::map<std::string, std::string> MethodsByName(const std::string& listJson);
 
-// One record and its data block, fields exactly as they go to disk.
-struct RawEntry {
-  std::string name;
-  std::int32_t method = 0;
-  std::int32_t unpackedSize = 0;
-  std::int32_t reserved = 0;
-  std::int32_t timeStamp = 0;
-  std::int32_t dataSize = 0;
+// One record, fields exactly as they go to disk, and its data block.
+struct RawEntry : testdata::ArchiveRecord {
   Bytes block;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // Files for the DLL tests: a fresh folder per test under the Wine temporary folder,
-// small file helpers, snapshots of trees, and the archive layout read and written
-// independently of the library.
+// small file helpers, snapshots of trees, and the archive layout (tests/support) read and
+// written independently of the library.
 
 #include <windows.h>
 
@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "archive_record.hpp"
 
 namespace mirtal_test {
 
@@ -66,21 +68,11 @@ bool MakeHostSymlink(const std::string& target, const std::string& link);
 // Removes such a link (Wine cannot remove a link to a folder by itself).
 void RemoveHostSymlink(const std::string& link);
 
-// --- the archive layout ------------------------------------------------------------
-struct Record {
-  std::string name;
-  std::int32_t method = 0;
-  std::int32_t unpackedSize = 0;
-  std::int32_t reserved = 0;
-  std::int32_t timeStamp = 0;
-  std::int32_t dataSize = 0;
-};
-inline constexpr std::int32_t kCompressed = 0x43707273;
-
-std::string Le32(std::int32_t value);
-// One record as written: the name, a zero byte, the five fields.
-std::string RecordBytes(const Record& record);
-// The records up to the terminating one; `dataOffset` receives where the data begins.
-std::vector<Record> ReadRecords(const std::string& archive, std::size_t* dataOffset = nullptr);
+// The archive layout, read and written apart from the library.
+using Record = pbo::testdata::ArchiveRecord;
+inline constexpr std::int32_t kCompressed = pbo::testdata::kCompressedMethod;
+using pbo::testdata::Le32;
+using pbo::testdata::ReadRecords;
+using pbo::testdata::RecordBytes;
 
 }  // namespace mirtal_test

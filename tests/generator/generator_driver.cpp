@@ -10,13 +10,12 @@ namespace generator_test {
 namespace {
 
 using driver::ClassOf;
-using driver::FindDescendant;
+using driver::EnterFileName;
+using driver::FileNameBox;
 using driver::ProgramFolder;
 using driver::WaitFor;
 
 constexpr char kDialogClass[] = "#32770";
-// The file-name box of the open and save dialogs: an edit inside this combo box.
-constexpr int kFileNameCombo = 0x47C;
 
 struct FindRequest {
   DWORD processId;
@@ -34,25 +33,6 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
   if (ClassOf(window) != kDialogClass) return TRUE;
   request->found = window;
   return FALSE;
-}
-
-struct OwnedSearch {
-  HWND owner;
-  HWND found;
-};
-
-BOOL CALLBACK MatchOwned(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<OwnedSearch*>(param);
-  if (GetWindow(window, GW_OWNER) != search->owner || !IsWindowVisible(window)) return TRUE;
-  search->found = window;
-  return FALSE;
-}
-
-// A visible window `owner` owns (a dialog's own question box).
-HWND OwnedBy(HWND owner) {
-  OwnedSearch search{owner, nullptr};
-  EnumWindows(MatchOwned, reinterpret_cast<LPARAM>(&search));
-  return search.found;
 }
 
 }  // namespace
@@ -180,29 +160,11 @@ bool GeneratorProcess::ChooseFile(const std::wstring& path, DWORD timeoutMs, boo
   const bool ready = WaitFor(
       [&] {
         dialog = OtherDialog();
-        const HWND combo = dialog ? GetDlgItem(dialog, kFileNameCombo) : nullptr;
-        edit = combo != nullptr ? FindDescendant(combo, "Edit") : nullptr;
+        edit = dialog != nullptr ? FileNameBox(dialog) : nullptr;
         return edit != nullptr;
       },
       timeoutMs);
-  if (!ready) return false;
-  // The dialog fills its file-name box while it initialises: a name typed in before that
-  // is lost, so type and confirm again until the dialog takes it.
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    Sleep(300);
-    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-    if (replace) {
-      // The save dialog's own question whether to replace the file: yes.
-      HWND question = nullptr;
-      if (WaitFor([&] { return (question = OwnedBy(dialog)) != nullptr; }, 2000)) {
-        PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(question, IDYES)));
-      }
-    }
-    if (WaitFor([&] { return !IsWindow(dialog); }, 2000)) return true;
-  }
-  return false;
+  return ready && EnterFileName(dialog, edit, path, replace);
 }
 
 bool GeneratorProcess::ConfirmFolder(DWORD timeoutMs) const {

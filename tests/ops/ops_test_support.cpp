@@ -19,22 +19,15 @@ namespace pbo::test {
 
 namespace fs = std::filesystem;
 
-Bytes ToBytes(std::string_view text) {
-  return Bytes(text.begin(), text.end());
-}
-
 void WriteFile(const std::string& path, const Bytes& content) {
   fs::create_directories(fs::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(content.data()),
-            static_cast<std::streamsize>(content.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (!testdata::WriteFileBytes(path, content)) throw std::runtime_error("cannot write " + path);
 }
 
 Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  auto content = testdata::ReadFileBytes(path);
+  if (!content) throw std::runtime_error("cannot read " + path);
+  return std::move(*content);
 }
 
 bool Exists(const std::string& path) {

@@ -9,10 +9,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/layout.hpp"
 #include "dll/reporter.hpp"
+#include "file_bytes.hpp"
 #include "platform/platform.hpp"
 #include "platform/posix/posix_file_system.hpp"
 #include "temp_folder.hpp"
@@ -21,7 +23,10 @@ namespace pbo::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes ToBytes(std::string_view text);
+// The tests' name for the shared helper (tests/support).
+inline Bytes ToBytes(std::string_view text) {
+  return testdata::BytesOf(text);
+}
 
 // A fresh temporary folder per test, removed at its end.
 using TempFolder = testdata::TempFolder;

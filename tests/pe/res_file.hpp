@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.hpp"
 #include "pe/resource_table.hpp"
 
 namespace pbo::pe::testing {
@@ -26,8 +27,8 @@ Bytes WriteResFile(const std::vector<Resource>& resources);
 std::vector<Resource> OfType(const std::vector<Resource>& resources, std::uint16_t type);
 
 // Whole files; nothing (read) or false (write) when the file cannot be used.
-std::optional<Bytes> ReadFileBytes(const std::string& path);
-bool WriteFileBytes(const std::string& path, std::span<const std::uint8_t> bytes);
+using ::pbo::testdata::ReadFileBytes;
+using ::pbo::testdata::WriteFileBytes;
 // A file of the project's resources folder, as the test program must name it.
 std::string ProjectResource(const std::string& name);
 

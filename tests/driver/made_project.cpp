@@ -1,17 +1,11 @@
 #include "made_project.hpp"
 
+#include "project_text.hpp"
+
 namespace driver {
 namespace {
 
-// A TOML basic string; the sample's texts hold no control characters.
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + '"';
-}
+using pbo::testdata::TomlString;
 
 FileTree BrennaAddon() {
   FileTree tree;
@@ -38,14 +32,14 @@ FileTree MadeTarget::Patched() const {
 }
 
 std::string MadeProject::ProjectText() const {
-  std::string text = "title = " + Quoted(title) + "\n";
+  std::string text = "title = " + TomlString(title) + "\n";
   text += "description = \"description.txt\"\n";
   text += "banner = \"banner.bmp\"\n";
-  text += "link = " + Quoted(link) + "\n";
-  text += "credit = " + Quoted(credit) + "\n";
+  text += "link = " + TomlString(link) + "\n";
+  text += "credit = " + TomlString(credit) + "\n";
   for (const MadeTarget& target : targets) {
-    text += "\n[[target]]\narchive = " + Quoted(target.archive) + "\n";
-    text += "files = " + Quoted("patch/" + target.Base()) + "\n";
+    text += "\n[[target]]\narchive = " + TomlString(target.archive) + "\n";
+    text += "files = " + TomlString("patch/" + target.Base()) + "\n";
   }
   return text;
 }

@@ -14,6 +14,28 @@ constexpr char kFileDialogCaption[] = "Open";
 constexpr int kFileNameCombo = 0x47C;
 constexpr int kFileTypeCombo = 0x470;
 
+// `text` in `codePage`, in UTF-16.
+std::wstring WideFrom(UINT codePage, const std::string& text) {
+  if (text.empty()) return {};
+  const int length =
+      MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+struct OwnedSearch {
+  HWND owner;
+  HWND found;
+};
+
+BOOL CALLBACK MatchOwned(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<OwnedSearch*>(param);
+  if (GetWindow(window, GW_OWNER) != search->owner || !IsWindowVisible(window)) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
 std::string WindowText(HWND window) {
   char text[4096] = {};
   const int length = GetWindowTextA(window, text, sizeof(text));
@@ -97,6 +119,37 @@ HWND FindDescendant(HWND parent, const char* className) {
   return search.found;
 }
 
+HWND OwnedBy(HWND owner) {
+  OwnedSearch search{owner, nullptr};
+  EnumWindows(MatchOwned, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND FileNameBox(HWND dialog) {
+  const HWND combo = GetDlgItem(dialog, kFileNameCombo);
+  return combo != nullptr ? FindDescendant(combo, "Edit") : nullptr;
+}
+
+bool EnterFileName(HWND dialog, HWND edit, const std::wstring& path, bool replace) {
+  // The dialog fills its file-name box while it initialises: a text typed in before
+  // that is lost, so type and confirm again until the dialog takes it.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    Sleep(300);
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    if (replace) {
+      // The save dialog's own question whether to replace the file: yes.
+      HWND question = nullptr;
+      if (WaitFor([&] { return (question = OwnedBy(dialog)) != nullptr; }, 2000)) {
+        PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(question, IDYES)));
+      }
+    }
+    if (WaitFor([&] { return !IsWindow(dialog); }, 2000)) return true;
+  }
+  return false;
+}
+
 HWND MessageStatic(HWND box) {
   LongestStatic search{nullptr, 0};
   EnumChildWindows(box, MatchLongerStatic, reinterpret_cast<LPARAM>(&search));
@@ -104,12 +157,7 @@ HWND MessageStatic(HWND box) {
 }
 
 std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  return wide;
+  return WideFrom(CP_UTF8, utf8);
 }
 
 std::string Utf8(const std::wstring& wide) {
@@ -278,22 +326,12 @@ bool RunnerProcess::ChooseFile(const std::string& path, DWORD timeoutMs) {
   const bool ready = WaitFor(
       [&] {
         dialog = FindOwnWindow(kFileDialogCaption, true);
-        if (dialog == nullptr) return false;
-        HWND combo = GetDlgItem(dialog, kFileNameCombo);
-        edit = combo ? FindDescendant(combo, "Edit") : nullptr;
+        edit = dialog != nullptr ? FileNameBox(dialog) : nullptr;
         return edit != nullptr;
       },
       timeoutMs);
-  if (!ready) return false;
-  // The dialog fills its file-name box while it initialises: a text typed in before
-  // that is lost, so type and confirm again until the dialog takes it.
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    Sleep(300);
-    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-    if (WaitFor([&] { return !IsWindow(dialog); }, 2000)) return true;
-  }
-  return false;
+  // The path is in the runner's code page, as the runner itself names files.
+  return ready && EnterFileName(dialog, edit, WideFrom(CP_ACP, path));
 }
 
 bool RunnerProcess::CancelFileDialog(DWORD timeoutMs) {

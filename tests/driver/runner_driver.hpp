@@ -115,6 +115,14 @@ std::string ClassOf(HWND window);
 // The first window of class `className` anywhere below `parent` (the file-name box of the
 // open and save dialogs sits in a combo box inside an extended combo box).
 HWND FindDescendant(HWND parent, const char* className);
+// A visible window that `owner` owns (a dialog's own question box).
+HWND OwnedBy(HWND owner);
+// The file-name box of an open or save dialog; nullptr while the dialog has not made it.
+HWND FileNameBox(HWND dialog);
+// Types `path` into the file-name box `edit` of the open or save dialog `dialog` and
+// confirms it, again until the dialog takes it; with `replace`, answers the save dialog's
+// question whether to replace the file with yes. True once the dialog is gone.
+bool EnterFileName(HWND dialog, HWND edit, const std::wstring& path, bool replace = false);
 // The static holding a message box's message: its longest text (the icon's static has
 // none); nullptr while none has a text.
 HWND MessageStatic(HWND box);
