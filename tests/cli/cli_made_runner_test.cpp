@@ -124,29 +124,29 @@ TEST_F(ToolMadeRunnerTest, CarriesEveryPayloadValueAndIsTheSameEveryTime) {
 }
 
 TEST_F(ToolMadeRunnerTest, TheSampleProjectMakesTheBuildsOwnPatchRunner) {
-  // The build's patch.exe carries the sample payload; made from its template with the
-  // sample project, a runner must hold the very same resources, byte for byte.
+  // Each Windows build makes its patch.exe from the sample project with its own pbo.exe
+  // under Wine; the native tool, given the same project and template, must write the very
+  // same bytes: the project read, the folders walked and the files numbered alike on both
+  // systems.
   for (const Template& t : kTemplates) {
     SCOPED_TRACE(t.build);
     const ToolRun run = Run({"make-patch", PBO_SOURCE_DIR "/examples/torvik/project.toml", "-o",
                              "sample.exe", "--template", BuildFile(t, "runner.exe").string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Bytes made = ReadBytes(dir() / "sample.exe");
+    const Bytes built = ReadBytes(BuildFile(t, "patch.exe"));
+    ASSERT_FALSE(built.empty()) << BuildFile(t, "patch.exe");
+    EXPECT_EQ(made.size(), built.size());
+    EXPECT_TRUE(made == built) << "the native tool and the build's patch.exe differ";
+    // And it is the sample: its one file numbered PATCH1.
     std::string error;
-    const Bytes madeBytes = ReadBytes(dir() / "sample.exe");
-    const Bytes builtBytes = ReadBytes(BuildFile(t, "patch.exe"));
-    const std::optional<pe::Image> made = pe::Image::Read(madeBytes, error);
-    const std::optional<pe::Image> built = pe::Image::Read(builtBytes, error);
-    ASSERT_TRUE(made && built) << error;
-    const auto& a = made->resources().all();
-    const auto& b = built->resources().all();
-    ASSERT_EQ(a.size(), b.size());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      SCOPED_TRACE(a[i].type.Describe() + "/" + a[i].name.Describe());
-      EXPECT_TRUE(a[i].type == b[i].type);
-      EXPECT_TRUE(a[i].name == b[i].name);
-      EXPECT_EQ(a[i].language, b[i].language);
-      EXPECT_TRUE(a[i].data == b[i].data);
-    }
+    const std::optional<maker::RunnerPayload> payload = maker::ReadRunner(built, error);
+    ASSERT_TRUE(payload.has_value()) << error;
+    EXPECT_EQ(payload->targets, (std::vector<std::string>{"Torvik.pbo"}));
+    ASSERT_EQ(payload->files.size(), 1u);
+    EXPECT_EQ(payload->files[0].relativePath, "Torvik\\config.cpp");
+    EXPECT_TRUE(payload->files[0].content ==
+                ReadBytes(fs::path(PBO_SOURCE_DIR) / "examples/torvik/patch/Torvik/config.cpp"));
   }
 }
 

@@ -6,11 +6,16 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Quarn_AboutScrollerMessages.h"
 #include "archive_tools.hpp"
+#include "maker/runner_payload.hpp"
+#include "payload/manifest.hpp"
+#include "pe/image.hpp"
 #include "resource_ids.h"
 #include "runner_driver.hpp"
 #include "test_settings.hpp"
@@ -494,12 +499,53 @@ TEST_F(RunnerTest, UnknownTemporaryFolderRefusesTheRun) {
   ExpectClosesWithZero(runner);
 }
 
+// The build's patch.exe with its payload manifest's last line end cut off, written to
+// `path` with the program-file editor: every other resource is the shipped runner's, so a
+// refusal seen is the manifest's. False, with the reason as a test failure, when it cannot
+// be made or our own reader would still take its payload.
+bool WriteDamagedManifestRunner(const std::string& path) {
+  const std::optional<std::string> shipped = ReadWholeFile(ProgramFolder() + "patch.exe");
+  if (!shipped) {
+    ADD_FAILURE() << "patch.exe cannot be read";
+    return false;
+  }
+  std::string error;
+  std::optional<pbo::pe::Image> image =
+      pbo::pe::Image::Read(std::vector<std::uint8_t>(shipped->begin(), shipped->end()), error);
+  if (!image) {
+    ADD_FAILURE() << "patch.exe: " << error;
+    return false;
+  }
+  const auto type = pbo::pe::ResourceId::Name(pbo::payload::kManifestType);
+  const auto name = pbo::pe::ResourceId::Name(pbo::payload::kManifestName);
+  const pbo::pe::Resource* manifest = image->resources().Find(type, name);
+  if (manifest == nullptr || manifest->data.empty() || manifest->data.back() != '\n') {
+    ADD_FAILURE() << "patch.exe has no payload manifest ending in a line end";
+    return false;
+  }
+  std::vector<std::uint8_t> cut(manifest->data.begin(), manifest->data.end() - 1);
+  image->resources().Set(type, name, manifest->language, std::move(cut));
+  const std::vector<std::uint8_t> damaged = image->Write(error);
+  if (damaged.empty()) {
+    ADD_FAILURE() << "the damaged runner cannot be written: " << error;
+    return false;
+  }
+  if (pbo::maker::ReadRunner(damaged, error).has_value()) {
+    ADD_FAILURE() << "the cut manifest still reads as a payload";
+    return false;
+  }
+  return WriteWholeFile(path, std::string(damaged.begin(), damaged.end()));
+}
+
 // A runner whose payload manifest cannot be read fails the run at extraction with code 1,
 // as a faulty payload: no file dialog, nothing extracted, the library not installed.
 TEST_F(RunnerTest, DamagedManifestStopsTheRunWithCodeOne) {
+  const std::string damaged = work_ + "\\damaged\\runner_damaged_manifest.exe";
+  MakeFolders(work_ + "\\damaged");
+  ASSERT_TRUE(WriteDamagedManifestRunner(damaged));
   DeleteFileA(SystemLibraryPath().c_str());
   RunnerOptions options = Options();
-  options.program = "runner_damaged_manifest.exe";
+  options.program = damaged;
   RunnerProcess runner(options);
   ASSERT_TRUE(runner.Started());
   runner.Press(kApply);
