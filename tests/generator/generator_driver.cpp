@@ -187,22 +187,31 @@ bool GeneratorProcess::ChooseFile(const std::wstring& path, DWORD timeoutMs, boo
       timeoutMs);
   if (!ready) return false;
   // The dialog fills its file-name box while it initialises: a name typed in before that
-  // is lost, so type and confirm again until the dialog takes it.
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    Sleep(300);
+  // is lost, and the dialog's OK then finds no name and leaves it open. Type and confirm
+  // again until the dialog takes it.
+  // Where a question is expected, its OK is judged busy soon, so that the question is
+  // answered as soon as it is up.
+  const DWORD takeMs = replace ? 300 : 2000;
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  bool busy = false;
+  do {
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-    if (replace) {
-      // The save dialog's own question whether to replace the file: yes.
-      HWND question = nullptr;
-      if (WaitFor([&] { return (question = OwnedBy(dialog)) != nullptr; }, 2000)) {
-        PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(question, IDYES)));
-      }
-    }
-    if (WaitFor([&] { return !IsWindow(dialog); }, 2000)) return true;
+    if (driver::SendOk(dialog, takeMs, busy)) return true;
+    if (busy) break;
+    Sleep(driver::kPollMs);
+  } while (GetTickCount64() < end);
+  if (!busy) return false;
+  // Its OK is still at work: slow, or the save dialog's own question whether to replace
+  // the file is up.
+  HWND question = nullptr;
+  WaitFor([&] { return !IsWindowVisible(dialog) || (question = OwnedBy(dialog)) != nullptr; },
+          timeoutMs);
+  if (question != nullptr) {
+    if (!replace) return false;
+    PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(question, IDYES)));
   }
-  return false;
+  return WaitFor([&] { return !IsWindowVisible(dialog); }, timeoutMs);
 }
 
 bool GeneratorProcess::ConfirmFolder(DWORD timeoutMs) const {
@@ -215,11 +224,13 @@ bool GeneratorProcess::ConfirmFolder(DWORD timeoutMs) const {
       },
       timeoutMs);
   if (!ready) return false;
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    Sleep(300);
-    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-    if (WaitFor([&] { return !IsWindow(dialog); }, 2000)) return true;
-  }
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  bool busy = false;
+  do {
+    if (driver::SendOk(dialog, 2000, busy)) return true;
+    if (busy) return WaitFor([&] { return !IsWindowVisible(dialog); }, timeoutMs);
+    Sleep(driver::kPollMs);
+  } while (GetTickCount64() < end);
   return false;
 }
 

@@ -103,6 +103,27 @@ HWND MessageStatic(HWND box) {
   return search.found;
 }
 
+bool Settle(HWND window, int posted, DWORD timeoutMs) {
+  for (int trip = 0; trip < posted + 2; ++trip) {
+    DWORD_PTR result = 0;
+    if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result) == 0) {
+      return !IsWindow(window);
+    }
+  }
+  return true;
+}
+
+bool SendOk(HWND dialog, DWORD takeMs, bool& busy) {
+  DWORD_PTR result = 0;
+  const bool handled =
+      SendMessageTimeoutW(dialog, WM_COMMAND, IDOK, 0, SMTO_NORMAL, takeMs, &result) != 0;
+  // Ended dialogs are hidden at once; without a window manager Wine takes up to two seconds
+  // more to destroy them.
+  const bool taken = !IsWindow(dialog) || !IsWindowVisible(dialog);
+  busy = !handled && !taken;
+  return taken;
+}
+
 std::wstring Wide(const std::string& utf8) {
   if (utf8.empty()) return {};
   const int length =
@@ -286,13 +307,16 @@ bool RunnerProcess::ChooseFile(const std::string& path, DWORD timeoutMs) {
       timeoutMs);
   if (!ready) return false;
   // The dialog fills its file-name box while it initialises: a text typed in before
-  // that is lost, so type and confirm again until the dialog takes it.
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    Sleep(300);
+  // that is lost, and the dialog's OK then finds no name and leaves it open. Type and
+  // confirm again until the dialog takes it.
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  bool busy = false;
+  do {
     SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-    if (WaitFor([&] { return !IsWindow(dialog); }, 2000)) return true;
-  }
+    if (SendOk(dialog, 2000, busy)) return true;
+    if (busy) return WaitFor([&] { return !IsWindowVisible(dialog); }, timeoutMs);
+    Sleep(kPollMs);
+  } while (GetTickCount64() < end);
   return false;
 }
 

@@ -109,6 +109,19 @@ bool WaitFor(Predicate predicate, DWORD timeoutMs) {
   return true;
 }
 
+// Waits until the thread of `window` has dispatched the `posted` messages a driver just
+// posted to it and what they posted in turn: each WM_NULL sent is taken when the thread
+// next looks for a message, so one more than posted plus one round trip has seen them
+// all through (an empty queue answers at once). False when the thread does not answer
+// within `timeoutMs` at some round trip; true as well when the window is gone.
+bool Settle(HWND window, int posted, DWORD timeoutMs = 10000);
+
+// Confirms a dialog with its OK as a person's click does: sent, so that the driver knows
+// when the dialog has handled it. True when the dialog took it (it is hidden or gone).
+// While its handler is still at work after `takeMs` (it asks a question of its own) the
+// dialog's answer is not known yet: `busy` is then set.
+bool SendOk(HWND dialog, DWORD takeMs, bool& busy);
+
 // Looking into another process's windows, for every driver.
 std::wstring WideWindowText(HWND window);
 std::string ClassOf(HWND window);
