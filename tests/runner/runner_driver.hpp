@@ -110,10 +110,11 @@ bool WaitFor(Predicate predicate, DWORD timeoutMs) {
 }
 
 // Waits until the thread of `window` has dispatched the `posted` messages a driver just
-// posted to it and what they posted in turn: each WM_NULL sent is taken when the thread
-// next looks for a message, so one more than posted plus one round trip has seen them
-// all through (an empty queue answers at once). False when the thread does not answer
-// within `timeoutMs` at some round trip; true as well when the window is gone.
+// posted to it, and one message that they posted in turn: a sent WM_NULL is answered
+// when the thread next looks for a message, before it takes the next posted one, so
+// `posted` + 2 round trips outlast them (an idle thread answers each at once). False when
+// the thread does not answer within `timeoutMs` at some round trip; true as well when the
+// window is gone.
 bool Settle(HWND window, int posted, DWORD timeoutMs = 10000);
 
 // Confirms a dialog with its OK as a person's click does: sent, so that the driver knows
