@@ -130,30 +130,60 @@ HWND FileNameBox(HWND dialog) {
   return combo != nullptr ? FindDescendant(combo, "Edit") : nullptr;
 }
 
-bool EnterFileName(HWND dialog, HWND edit, const std::wstring& path, bool replace) {
-  // The dialog fills its file-name box while it initialises: a text typed in before
-  // that is lost, so type and confirm again until the dialog takes it.
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    Sleep(300);
+bool EnterFileName(HWND dialog, HWND edit, const std::wstring& path, bool replace,
+                   DWORD timeoutMs) {
+  // The dialog fills its file-name box while it initialises: a name typed in before that
+  // is lost, and the dialog's OK then finds no name and leaves it open. Type and confirm
+  // again until the dialog takes it. Where a question is expected, its OK is judged busy
+  // soon, so that the question is answered as soon as it is up.
+  const DWORD takeMs = replace ? 300 : 2000;
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  bool busy = false;
+  do {
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-    if (replace) {
-      // The save dialog's own question whether to replace the file: yes.
-      HWND question = nullptr;
-      if (WaitFor([&] { return (question = OwnedBy(dialog)) != nullptr; }, 2000)) {
-        PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(question, IDYES)));
-      }
-    }
-    if (WaitFor([&] { return !IsWindow(dialog); }, 2000)) return true;
+    if (SendOk(dialog, takeMs, busy)) return true;
+    if (busy) break;
+    Sleep(kPollMs);
+  } while (GetTickCount64() < end);
+  if (!busy) return false;
+  // Its OK is still at work: slow, or the save dialog's own question whether to replace
+  // the file is up.
+  HWND question = nullptr;
+  WaitFor([&] { return !IsWindowVisible(dialog) || (question = OwnedBy(dialog)) != nullptr; },
+          timeoutMs);
+  if (question != nullptr) {
+    if (!replace) return false;
+    PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(question, IDYES)));
   }
-  return false;
+  return WaitFor([&] { return !IsWindowVisible(dialog); }, timeoutMs);
 }
 
 HWND MessageStatic(HWND box) {
   LongestStatic search{nullptr, 0};
   EnumChildWindows(box, MatchLongerStatic, reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+bool Settle(HWND window, int posted, DWORD timeoutMs) {
+  for (int trip = 0; trip < posted + 2; ++trip) {
+    DWORD_PTR result = 0;
+    if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result) == 0) {
+      return !IsWindow(window);
+    }
+  }
+  return true;
+}
+
+bool SendOk(HWND dialog, DWORD takeMs, bool& busy) {
+  DWORD_PTR result = 0;
+  const bool handled =
+      SendMessageTimeoutW(dialog, WM_COMMAND, IDOK, 0, SMTO_NORMAL, takeMs, &result) != 0;
+  // Ended dialogs are hidden at once; without a window manager Wine takes up to two seconds
+  // more to destroy them.
+  const bool taken = !IsWindow(dialog) || !IsWindowVisible(dialog);
+  busy = !handled && !taken;
+  return taken;
 }
 
 std::wstring Wide(const std::string& utf8) {
@@ -331,7 +361,7 @@ bool RunnerProcess::ChooseFile(const std::string& path, DWORD timeoutMs) {
       },
       timeoutMs);
   // The path is in the runner's code page, as the runner itself names files.
-  return ready && EnterFileName(dialog, edit, WideFrom(CP_ACP, path));
+  return ready && EnterFileName(dialog, edit, WideFrom(CP_ACP, path), false, timeoutMs);
 }
 
 bool RunnerProcess::CancelFileDialog(DWORD timeoutMs) {

@@ -109,6 +109,20 @@ bool WaitFor(Predicate predicate, DWORD timeoutMs) {
   return true;
 }
 
+// Waits until the thread of `window` has dispatched the `posted` messages a driver just
+// posted to it, and one message that they posted in turn: a sent WM_NULL is answered
+// when the thread next looks for a message, before it takes the next posted one, so
+// `posted` + 2 round trips outlast them (an idle thread answers each at once). False when
+// the thread does not answer within `timeoutMs` at some round trip; true as well when the
+// window is gone.
+bool Settle(HWND window, int posted, DWORD timeoutMs = 10000);
+
+// Confirms a dialog with its OK as a person's click does: sent, so that the driver knows
+// when the dialog has handled it. True when the dialog took it (it is hidden or gone).
+// While its handler is still at work after `takeMs` (it asks a question of its own) the
+// dialog's answer is not known yet: `busy` is then set.
+bool SendOk(HWND dialog, DWORD takeMs, bool& busy);
+
 // Looking into another process's windows, for every driver.
 std::wstring WideWindowText(HWND window);
 std::string ClassOf(HWND window);
@@ -121,8 +135,9 @@ HWND OwnedBy(HWND owner);
 HWND FileNameBox(HWND dialog);
 // Types `path` into the file-name box `edit` of the open or save dialog `dialog` and
 // confirms it, again until the dialog takes it; with `replace`, answers the save dialog's
-// question whether to replace the file with yes. True once the dialog is gone.
-bool EnterFileName(HWND dialog, HWND edit, const std::wstring& path, bool replace = false);
+// question whether to replace the file with yes (without, such a question fails it).
+// True once the dialog is hidden (ended; Wine destroys it up to two seconds later).
+bool EnterFileName(HWND dialog, HWND edit, const std::wstring& path, bool replace, DWORD timeoutMs);
 // The static holding a message box's message: its longest text (the icon's static has
 // none); nullptr while none has a text.
 HWND MessageStatic(HWND box);

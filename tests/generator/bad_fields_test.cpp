@@ -1,7 +1,8 @@
 // Each bad field of the command-line tool's table that a person can make in the window,
 // made there: the sample opened, one field changed as a person changes it, the project
 // saved and built. The window shows one problem, under that field, in the very words
-// `pbo.exe make-patch` prints for the saved project; nothing is built.
+// `pbo.exe make-patch` prints for the saved project (the maker library's check, which the
+// tool runs); nothing is built.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "archive_tools.hpp"
 #include "generator_fixture.hpp"
@@ -101,6 +103,12 @@ const BadField kBadFields[] = {
      IDC_TARGETS_PROBLEM},
 };
 
+// The row whose saved project the build's pbo.exe is also run on: the tool prints the very
+// line the maker library gives, so the library's words stand for the tool's in the other
+// rows (each a run of pbo.exe under Wine otherwise). A banner's line carries the file's
+// name and its measured size, the most the library puts into one line.
+constexpr char kRowAlsoMadeByTheTool[] = "a banner of another size";
+
 TEST_F(GeneratorTest, EachBadFieldOfTheToolsTableIsShownAtItsFieldInTheToolsWords) {
   ASSERT_TRUE(driver::WriteWholeFile(Project("latin1.txt"), "caf\xE9"));
   ASSERT_TRUE(driver::WriteWholeFile(Project("small.bmp"), BitmapFile(300, 100, 24)));
@@ -110,12 +118,13 @@ TEST_F(GeneratorTest, EachBadFieldOfTheToolsTableIsShownAtItsFieldInTheToolsWord
   GeneratorProcess generator;
   ASSERT_TRUE(generator.Started());
   int row = 0;
+  bool toolRan = false;
   for (const BadField& bad : kBadFields) {
     SCOPED_TRACE(bad.what);
     ASSERT_NO_FATAL_FAILURE(OpenProject(generator, "project.toml"));
     bad.change(generator);
-    // Saved under a name of its own in the same folder, so the tool reads what the window
-    // holds, with the same relative paths.
+    // Saved under a name of its own in the same folder, so the library and the tool read
+    // what the window holds, with the same relative paths.
     const std::string name = "row" + std::to_string(++row) + ".toml";
     generator.Command(IDM_SAVE_AS);
     ASSERT_TRUE(generator.ChooseFile(Wide(Project(name))));
@@ -125,10 +134,16 @@ TEST_F(GeneratorTest, EachBadFieldOfTheToolsTableIsShownAtItsFieldInTheToolsWord
     ASSERT_TRUE(generator.WaitForText(IDC_SUMMARY, L"1 problem,"))
         << driver::Utf8(generator.Text(IDC_SUMMARY));
 
-    const driver::ToolRun run = MakePatch(name);
-    ASSERT_EQ(run.exitCode, 1u) << run.output;
-    const std::string says = ToolSays(run, name, bad.field);
-    ASSERT_FALSE(says.empty()) << run.output;
+    const std::vector<pbo::maker::ProjectProblem> problems = MakerProblems(name);
+    ASSERT_EQ(problems.size(), 1u);
+    const std::string says = MakerSays(problems, bad.field);
+    ASSERT_FALSE(says.empty()) << problems[0].field << ": " << problems[0].message;
+    if (std::string(bad.what) == kRowAlsoMadeByTheTool) {
+      const driver::ToolRun run = MakePatch(name);
+      ASSERT_EQ(run.exitCode, 1u) << run.output;
+      EXPECT_EQ(ToolSays(run, name, bad.field), says) << run.output;
+      toolRan = true;
+    }
     // The target list's line names the target, as the tool does; the others stand under
     // the field they name.
     const std::string shown =
@@ -136,6 +151,7 @@ TEST_F(GeneratorTest, EachBadFieldOfTheToolsTableIsShownAtItsFieldInTheToolsWord
     EXPECT_EQ(generator.Text(bad.problemLine), Wide(shown));
     EXPECT_FALSE(generator.Enabled(IDC_TRY));
   }
+  EXPECT_TRUE(toolRan) << "no row is " << kRowAlsoMadeByTheTool;
   EXPECT_FALSE(driver::FileExists(work_ + "\\never.exe"));
 }
 

@@ -164,7 +164,7 @@ bool GeneratorProcess::ChooseFile(const std::wstring& path, DWORD timeoutMs, boo
         return edit != nullptr;
       },
       timeoutMs);
-  return ready && EnterFileName(dialog, edit, path, replace);
+  return ready && EnterFileName(dialog, edit, path, replace, timeoutMs);
 }
 
 bool GeneratorProcess::ConfirmFolder(DWORD timeoutMs) const {
@@ -177,11 +177,13 @@ bool GeneratorProcess::ConfirmFolder(DWORD timeoutMs) const {
       },
       timeoutMs);
   if (!ready) return false;
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    Sleep(300);
-    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-    if (WaitFor([&] { return !IsWindow(dialog); }, 2000)) return true;
-  }
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  bool busy = false;
+  do {
+    if (driver::SendOk(dialog, 2000, busy)) return true;
+    if (busy) return WaitFor([&] { return !IsWindowVisible(dialog); }, timeoutMs);
+    Sleep(driver::kPollMs);
+  } while (GetTickCount64() < end);
   return false;
 }
 

@@ -2,8 +2,13 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <optional>
+
 #include "archive_tools.hpp"
 #include "generator_ids.h"
+#include "maker/make_runner.hpp"
+#include "platform/win32/win32_file_system.hpp"
 #include "runner_driver.hpp"
 #include "test_settings.hpp"
 
@@ -66,6 +71,36 @@ driver::ToolRun GeneratorTest::MakePatch(const std::string& name) const {
   return driver::RunTool(Quote(driver::ProgramFolder() + "pbo.exe") + " make-patch " +
                              Quote(Project(name)) + " -o " + Quote(work_ + "\\never.exe"),
                          work_ + "\\tool.log");
+}
+
+std::vector<pbo::maker::ProjectProblem> GeneratorTest::MakerProblems(
+    const std::string& name) const {
+  std::vector<pbo::maker::ProjectProblem> problems;
+  const std::optional<std::string> text = driver::ReadWholeFile(Project(name));
+  if (!text) {
+    problems.push_back({name, "cannot be read"});
+    return problems;
+  }
+  const std::optional<pbo::maker::PatchProject> project = pbo::maker::ParseProject(*text, problems);
+  if (!project) return problems;
+  pbo::maker::LoadOptions load;
+  load.namesAreUtf8 = false;
+  pbo::win32::Win32FileSystem fs;
+  // Asked only once the project checks out; then there is nothing to compare with.
+  const pbo::maker::TemplateReader noTemplate = [](std::unique_ptr<pbo::FileView>&) {
+    return false;
+  };
+  const pbo::maker::MadeRunner made = pbo::maker::MakeRunner(
+      fs, *project, work_ + "\\project", load, noTemplate, work_ + "\\never.exe");
+  return made.problems;
+}
+
+std::string MakerSays(const std::vector<pbo::maker::ProjectProblem>& problems,
+                      const std::string& field) {
+  for (const pbo::maker::ProjectProblem& problem : problems) {
+    if (problem.field == field) return problem.message;
+  }
+  return {};
 }
 
 std::string ToolSays(const driver::ToolRun& run, const std::string& name,

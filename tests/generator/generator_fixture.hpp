@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "generator_driver.hpp"
 #include "made_project.hpp"
@@ -35,6 +36,10 @@ class GeneratorTest : public ::testing::Test {
   // The build's pbo.exe make-patch of the project file `name` (never written: -o names a
   // file in the test's folder).
   driver::ToolRun MakePatch(const std::string& name) const;
+  // The faults the maker library, which make-patch runs, finds in the project file `name`,
+  // checked as the tool checks it: parsed, then made (into -o's never-written file) on the
+  // system's own file names. Empty when the project checks out.
+  std::vector<pbo::maker::ProjectProblem> MakerProblems(const std::string& name) const;
 
   std::string work_;
   driver::MadeProject sample_;
@@ -43,5 +48,8 @@ class GeneratorTest : public ::testing::Test {
 // The tool's message for `field` in its output for the project file `name`
 // ("pbo: <path>name: <field>: <message>"); empty when it names no such field.
 std::string ToolSays(const driver::ToolRun& run, const std::string& name, const std::string& field);
+// The message of the first of `problems` that names `field`; empty when none does.
+std::string MakerSays(const std::vector<pbo::maker::ProjectProblem>& problems,
+                      const std::string& field);
 
 }  // namespace generator_test

@@ -164,7 +164,8 @@ TEST_F(RunnerTest, StartsIdleAndEscapeDoesNothing) {
   TakeScreenshot(std::string(kShotFolder) + "/main-window-idle.png");
 
   runner.PressEscape();
-  Sleep(500);
+  // Both keys handled, and whatever they would have set off: nothing may have.
+  EXPECT_TRUE(Settle(runner.Main(), 2));
   EXPECT_TRUE(runner.Running());
   EXPECT_TRUE(IsWindowVisible(runner.Main()));
   EXPECT_FALSE(runner.FileDialogOpen());
@@ -312,7 +313,8 @@ TEST_F(RunnerTest, ClosingDuringLibraryWorkIsLostAndTheRunFinishes) {
   runner.PostClose();  // waits in the queue until the library drains it
   runner.Resume();
   ASSERT_TRUE(runner.WaitForStatus(kDone));
-  Sleep(1000);
+  // A close still queued would be taken now.
+  EXPECT_TRUE(Settle(runner.Main(), 1));
   EXPECT_TRUE(runner.Running());
   EXPECT_TRUE(IsWindowVisible(runner.Main()));
   EXPECT_EQ(ArchiveContent(Archive()), PatchedSample());
@@ -398,14 +400,15 @@ TEST_F(RunnerTest, InformationOpenedDuringUnpackLetsTheRunFinish) {
   }
   ASSERT_GT(firstRow, 0) << "no green text appeared in the scrolling panel";
   TakeScreenshot(std::string(kShotFolder) + "/information-window-1.png");
-  Sleep(600);
-  const int secondRow = FirstRowOfColour(scroller, RGB(0, 255, 0));
+  int secondRow = firstRow;
+  WaitFor([&] { return (secondRow = FirstRowOfColour(scroller, RGB(0, 255, 0))) != firstRow; },
+          10000);
   TakeScreenshot(std::string(kShotFolder) + "/information-window-2.png");
   EXPECT_NE(secondRow, firstRow) << "the text did not move";
 
   // Escape leaves it open; OK closes it, and the held run goes on.
   PostMessageA(GetDlgItem(info, IDC_INFO_OK), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-  Sleep(500);
+  EXPECT_TRUE(Settle(info, 1));
   EXPECT_TRUE(IsWindow(info));
   EXPECT_EQ(runner.Text(kStatus), kUnpacking);
   PostMessageA(GetDlgItem(info, IDC_INFO_OK), BM_CLICK, 0, 0);
