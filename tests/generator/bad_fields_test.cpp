@@ -128,8 +128,11 @@ TEST_F(GeneratorTest, EachBadFieldOfTheToolsTableIsShownAtItsFieldInTheToolsWord
     const std::string name = "row" + std::to_string(++row) + ".toml";
     generator.Command(IDM_SAVE_AS);
     ASSERT_TRUE(generator.ChooseFile(Wide(Project(name))));
-    driver::WaitFor([&] { return generator.Caption() == Wide(name) + L" - Patch generator"; },
-                    10000);
+    // Built only once saved: a build pressed while the save still runs would read the
+    // project before it.
+    ASSERT_TRUE(driver::WaitFor(
+        [&] { return generator.Caption() == Wide(name) + L" - Patch generator"; }, 60000))
+        << driver::Utf8(generator.Caption());
     generator.Command(IDC_BUILD);
     ASSERT_TRUE(generator.WaitForText(IDC_SUMMARY, L"1 problem,"))
         << driver::Utf8(generator.Text(IDC_SUMMARY));

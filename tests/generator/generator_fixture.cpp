@@ -47,6 +47,11 @@ void GeneratorTest::FillInSample(GeneratorProcess& generator) const {
 void GeneratorTest::OpenProject(GeneratorProcess& generator, const std::string& name) const {
   generator.Command(IDM_OPEN);
   ASSERT_TRUE(generator.ChooseFile(Wide(Project(name))));
+  // The dialog is hidden before the window has read the project: a field typed in before
+  // then is overwritten by the project's. The caption, set last, tells when it has.
+  ASSERT_TRUE(driver::WaitFor(
+      [&] { return generator.Caption() == Wide(name) + L" - Patch generator"; }, 60000))
+      << driver::Utf8(generator.Caption());
   ASSERT_TRUE(WaitForCount(generator, static_cast<int>(sample_.targets.size())));
 }
 
