@@ -1,10 +1,13 @@
 #include "patch_procedure.hpp"
 
 #include "choose_file.hpp"
+#include "copy_check.hpp"
+#include "core/names.hpp"
 #include "library_binding.hpp"
 #include "patch_paths.hpp"
 #include "payload.hpp"
 #include "resource_ids.h"
+#include "run_folders_cleanup.hpp"
 #include "run_lock.hpp"
 #include "shell_ops.hpp"
 #include "ui.hpp"
@@ -12,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace runner {
 namespace {
@@ -62,9 +66,41 @@ void ShowReportLabels(HWND window, bool enable) {
   EnableControl(window, IDC_PERCENT, enable);
 }
 
+// Lays the target's patch files (extract\<base>) over its unpacked tree (unpack\<base>)
+// with the shell's copy, and trusts the copy only as far as it is checked: before it, that
+// no patch file meets the tree in the other kind (file against folder); after it, that
+// every patch file is there with the payload's bytes. Either check failing is a failed
+// copy, and the tree is not packed.
+bool LayPayloadOver(const RunnerFolders& folders, const pbo::payload::PayloadManifest& manifest,
+                    const std::string& base) {
+  const std::string unpackRoot = folders.tempDir + "unpack\\";
+  std::vector<const pbo::payload::PatchFileRecord*> files;
+  std::vector<std::string> paths;
+  for (const pbo::payload::PatchFileRecord& file : manifest.files) {
+    const std::string_view path = file.relativePath;
+    // The extract folder holds each file under its manifest path, and a file system that
+    // ignores letter case puts every path whose first folder is the base, in any case,
+    // into the folder the copy takes.
+    if (!pbo::SameName(path.substr(0, path.find('\\')), base)) continue;
+    files.push_back(&file);
+    paths.push_back(file.relativePath);
+  }
+  if (!PayloadFitsTree(unpackRoot, paths)) return false;
+  if (!ShellCopy(folders.tempDir + "extract\\" + base, folders.tempDir + "unpack")) return false;
+  std::vector<PlacedFile> placed;
+  placed.reserve(files.size());
+  for (const pbo::payload::PatchFileRecord* file : files) {
+    const auto bytes = PatchFileBytes(file->resourceName);
+    if (!bytes) return false;
+    placed.push_back({unpackRoot + file->relativePath, *bytes});
+  }
+  return PayloadLaidOver(placed);
+}
+
 // One target: choose, unpack, lay the payload over, pack. Every failure ends only this
-// target; the temporary folders are cleared by the caller at the end of the run.
-void PatchTarget(HWND window, const RunnerFolders& folders, std::string_view target) {
+// target; the temporary folders are cleared when the run ends.
+void PatchTarget(HWND window, const RunnerFolders& folders,
+                 const pbo::payload::PayloadManifest& manifest, std::string_view target) {
   const std::string name(target);
   const std::string chosen = ChooseArchiveFile(window, BuildFilter(target));
   if (chosen.empty()) return;  // cancelled: the target is skipped without a word
@@ -89,7 +125,7 @@ void PatchTarget(HWND window, const RunnerFolders& folders, std::string_view tar
   }
 
   SetStatus(window, "Status: Copying files");
-  if (!ShellCopy(tempDir + "extract\\" + base, unpackRoot)) {
+  if (!LayPayloadOver(folders, manifest, base)) {
     ShowErrorCode(window, ErrorCode::Copy, target);
   } else {
     SetStatus(window, "Status: Compressing " + name);
@@ -110,6 +146,31 @@ bool ExtractIntoEmptyFolder(const RunnerFolders& folders,
   return ExtractPayload(folders, manifest);
 }
 
+// The run from its first status to its last but one. The temporary folders are cleared on
+// every way out, before the run shows "Status: Done": by the thread's outermost run only,
+// since a run nested in it (started while the library pumps messages) shares the folders
+// the outer run is still working in.
+void RunPatch(HWND mainWindow, const RunnerFolders& folders, bool ownsFolders) {
+  const RunFoldersCleanup cleanup(ownsFolders ? folders.tempDir : std::string());
+  SetStatus(mainWindow, "Status: Extracting resources");
+  if (folders.unusable) {
+    // Like a failed extraction, but saying which folder and why instead of a bare code.
+    ShowErrorBox(mainWindow, L"Error", UnusableFolderText(*folders.unusable), IDI_ERRORBOX);
+    return;
+  }
+  const auto manifest = FoldersKnown(folders) ? LoadManifest() : std::nullopt;
+  if (!manifest || !ExtractIntoEmptyFolder(folders, *manifest)) {
+    // Unknown folders, a missing or damaged manifest and a file that cannot be written are
+    // all one failure of the payload; the manifest is read before anything is written.
+    ShowErrorCode(mainWindow, ErrorCode::Extraction);
+    return;
+  }
+  for (const std::string& target : manifest->targets) {
+    PatchTarget(mainWindow, folders, *manifest, target);
+  }
+  SetStatus(mainWindow, "Status: Deleting temporary files");
+}
+
 }  // namespace
 
 void ApplyPatch(HWND mainWindow, const RunnerFolders& folders) {
@@ -120,23 +181,7 @@ void ApplyPatch(HWND mainWindow, const RunnerFolders& folders) {
   }
 
   ShowReportLabels(mainWindow, true);
-  SetStatus(mainWindow, "Status: Extracting resources");
-  if (folders.unusable) {
-    // Like a failed extraction, but saying which folder and why instead of a bare code.
-    ShowErrorBox(mainWindow, L"Error", UnusableFolderText(*folders.unusable), IDI_ERRORBOX);
-  } else if (const auto manifest = FoldersKnown(folders) ? LoadManifest() : std::nullopt;
-             !manifest || !ExtractIntoEmptyFolder(folders, *manifest)) {
-    // Unknown folders, a missing or damaged manifest and a file that cannot be written are
-    // all one failure of the payload; the manifest is read before anything is written.
-    ShowErrorCode(mainWindow, ErrorCode::Extraction);
-  } else {
-    for (const std::string& target : manifest->targets) {
-      PatchTarget(mainWindow, folders, target);
-    }
-    SetStatus(mainWindow, "Status: Deleting temporary files");
-    ShellDelete(folders.tempDir + "extract");
-    ShellDelete(folders.tempDir + "unpack");
-  }
+  RunPatch(mainWindow, folders, lock.Outermost());
   SetStatus(mainWindow, "Status: Done");
   ShowReportLabels(mainWindow, false);
 }

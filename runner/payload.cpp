@@ -54,6 +54,21 @@ bool WriteWholeFile(const std::string& path, std::span<const char> bytes) {
   return true;
 }
 
+// How many languages the resource (type, name) of the running program has. FindResource
+// takes the one the user's language prefers, while the patch maker and the tool read one
+// language of their choosing: with more than one, the runner could patch with another
+// payload than the one its maker shows.
+BOOL CALLBACK CountLanguage(HMODULE, LPCSTR, LPCSTR, WORD, LONG_PTR counter) {
+  ++*reinterpret_cast<int*>(counter);
+  return TRUE;
+}
+
+int LanguageCount(const char* type, const char* name) {
+  int count = 0;
+  EnumResourceLanguagesA(nullptr, type, name, CountLanguage, reinterpret_cast<LONG_PTR>(&count));
+  return count;
+}
+
 }  // namespace
 
 bool SaveResourceToFile(const char* type, const char* name, const std::string& path) {
@@ -65,11 +80,23 @@ bool SaveResourceToFile(const char* type, const char* name, const std::string& p
 }
 
 std::optional<payload::PayloadManifest> LoadManifest() {
+  if (LanguageCount(payload::kManifestType, payload::kManifestName) > 1) return std::nullopt;
   const auto bytes = FindResourceBytes(nullptr, payload::kManifestName, payload::kManifestType);
   if (!bytes) return std::nullopt;
   // The reason is not shown: the run reports a damaged payload by its code alone.
   std::string error;
-  return payload::ReadManifest(std::string_view(bytes->data(), bytes->size()), error);
+  auto manifest = payload::ReadManifest(std::string_view(bytes->data(), bytes->size()), error);
+  if (!manifest) return std::nullopt;
+  for (const payload::PatchFileRecord& file : manifest->files) {
+    if (LanguageCount(payload::kPatchFileType, file.resourceName.c_str()) > 1) {
+      return std::nullopt;
+    }
+  }
+  return manifest;
+}
+
+std::optional<std::span<const char>> PatchFileBytes(const std::string& resourceName) {
+  return FindResourceBytes(nullptr, resourceName.c_str(), payload::kPatchFileType);
 }
 
 bool ExtractPayload(const RunnerFolders& folders, const payload::PayloadManifest& manifest) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "folders.hpp"
@@ -18,8 +19,14 @@ bool SaveResourceToFile(const char* type, const char* name, const std::string& p
 
 // The payload manifest of the running program, read afresh from its resource (type
 // "PAYLOAD", name "MANIFEST"): the targets, the patch files and the link address. Nothing
-// when the resource is missing or is not a sound manifest.
+// when the resource is missing or is not a sound manifest, and when the manifest or one of
+// its patch files is there in more than one language: which of them the system hands out
+// depends on the user's language, so such a payload is not one payload.
 std::optional<pbo::payload::PayloadManifest> LoadManifest();
+
+// The bytes of the patch file `resourceName` as the program carries it; nothing when the
+// resource is missing. They live as long as the program.
+std::optional<std::span<const char>> PatchFileBytes(const std::string& resourceName);
 
 // Writes the manifest's patch files into the temporary folder's "extract" and then the
 // library into the system folder. True only if every file was written; stops at the first

@@ -17,10 +17,14 @@ class RunLock {
 
   // False when another process holds the lock (or the lock could not be made).
   bool Acquired() const noexcept { return acquired_; }
+  // True when this lock was taken by the thread's first run, not by a run nested in it:
+  // the folders are that run's to clear, a nested run works in them while it lives.
+  bool Outermost() const noexcept { return outermost_; }
 
  private:
   UniqueHandle mutex_;
   bool acquired_ = false;
+  bool outermost_ = false;
 };
 
 }  // namespace runner

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ class MadeRunnerTest : public ::testing::Test {
     RemoveTree(work_);
     RemoveRunnerLeftovers();
 
-    run_ = MadeRun(work_, SampleMadeProject());
+    run_ = MadeRun(work_, ProjectToMake());
     ASSERT_TRUE(Project().WriteTo(work_ + "\\project", kBannerFile));
     ASSERT_NO_FATAL_FAILURE(run_.PackOriginals());
 
@@ -44,6 +45,9 @@ class MadeRunnerTest : public ::testing::Test {
     ASSERT_EQ(made.exitCode, DWORD{0}) << made.output;
     ASSERT_TRUE(FileExists(Made())) << made.output;
   }
+
+  // The project the test's runner is made from.
+  virtual MadeProject ProjectToMake() const { return SampleMadeProject(); }
 
   const MadeProject& Project() const { return run_.Project(); }
   std::string Made() const { return work_ + "\\made\\TorvikPatch.exe"; }
@@ -164,6 +168,66 @@ TEST_F(MadeRunnerTest, ToolApplyRefusesAnArchiveThePatchDoesNotTarget) {
   EXPECT_TRUE(ReadWholeFile(archive) == before) << "the archive was changed";
   EXPECT_FALSE(FileExists(archive + ".bak"));
 }
+
+// A patch file and the archive disagreeing on file against folder: the patch's file where
+// the archive has a folder, or the patch's folder where the archive has a file. The shell's
+// copy reports success for both and leaves a tree without the file or with other bytes
+// under the archive's name; the run must call it the failed copy it is and pack nothing.
+struct KindClash {
+  const char* name;
+  const char* payloadPath;  // over the sample addon, which has a folder "data" and a file
+                            // "config.cpp"
+};
+
+class MadeRunnerRefusesAFileAgainstAFolder : public MadeRunnerTest,
+                                             public ::testing::WithParamInterface<KindClash> {
+ protected:
+  MadeProject ProjectToMake() const override {
+    MadeProject project = SampleMadeProject();
+    project.targets.resize(1);
+    MadeTarget& torvik = project.targets[0];
+    torvik.payload = {{"stringtable.csv", "LANGUAGE,English\r\nSTR_TORVIK_R1,patched\r\n"},
+                      {GetParam().payloadPath, "laid where the archive has the other kind"}};
+    return project;
+  }
+};
+
+TEST_P(MadeRunnerRefusesAFileAgainstAFolder, WithTheFailedCopysCode) {
+  const MadeTarget& torvik = Project().targets[0];
+  ASSERT_EQ(torvik.original.count(GetParam().payloadPath), 0u);
+  RunnerProcess runner(Options());
+  ASSERT_TRUE(runner.Started()) << Made();
+  runner.Press(IDC_APPLY);
+  ASSERT_TRUE(runner.ChooseFile(Archive(torvik)));
+  const auto box = runner.WaitForBox(60000);
+  ASSERT_TRUE(box.has_value()) << "no box came up";
+  EXPECT_EQ(box->caption, "Error");
+  EXPECT_EQ(box->text,
+            "Error occured during patching. Errorcode=3\r\nFile not patched: " + torvik.archive);
+  runner.Dismiss(*box);
+  ASSERT_TRUE(runner.WaitForStatus("Status: Done"));
+
+  EXPECT_EQ(runner.StatusLog(),
+            (std::vector<std::string>{
+                "Status: Extracting resources", "Status: Unpacking " + torvik.archive,
+                "Status: Copying files", "Status: Deleting temporary files", "Status: Done"}));
+  EXPECT_TRUE(ReadWholeFile(Archive(torvik)) == run_.Originals()[0]) << "the archive changed";
+  EXPECT_FALSE(FileExists(Archive(torvik) + ".bak"));
+  char temp[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, temp);
+  EXPECT_FALSE(FolderExists(std::string(temp) + "extract"));
+  EXPECT_FALSE(FolderExists(std::string(temp) + "unpack"));
+  const auto code = runner.CloseAndWait();
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MadeRunnerRefusesAFileAgainstAFolder,
+                         ::testing::Values(KindClash{"FileOverFolder", "data"},
+                                           KindClash{"FolderOverFile", "config.cpp\\x.txt"}),
+                         [](const ::testing::TestParamInfo<KindClash>& param) {
+                           return param.param.name;
+                         });
 
 }  // namespace
 }  // namespace driver

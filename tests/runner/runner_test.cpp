@@ -13,7 +13,6 @@
 
 #include "Quarn_AboutScrollerMessages.h"
 #include "archive_tools.hpp"
-#include "maker/runner_payload.hpp"
 #include "payload/manifest.hpp"
 #include "pe/image.hpp"
 #include "resource_ids.h"
@@ -275,9 +274,9 @@ TEST_F(RunnerTest, LibraryFileHeldOpenStopsTheRunWithCodeOne) {
 
   EXPECT_FALSE(runner.FileDialogOpen());
   EXPECT_EQ(runner.StatusLog(), (std::vector<std::string>{kExtracting, kDone}));
-  // The patch file comes first and stays; nothing is deleted on this path.
-  EXPECT_EQ(ReadWholeFile(TempFolder() + "extract\\" + kTargetBase + "\\" + kPayloadEntry),
-            ReadWholeFile(kPayloadFile));
+  // The patch file was written before the library failed; the run takes it away again, or
+  // the next runner to find it would lay it over its own archive.
+  ExpectTemporaryFoldersGone();
   EXPECT_EQ(ReadWholeFile(Archive()), original_);
   ExpectClosesWithZero(runner);
 }
@@ -467,14 +466,27 @@ INSTANTIATE_TEST_SUITE_P(
                       "Error has occured", "File does not exists: "}),
     [](const ::testing::TestParamInfo<UnpackFailure>& param) { return param.param.name; });
 
-TEST_F(RunnerTest, FailedCopyShowsCodeThreeAndClearsThePackSource) {
+// Copies that fail, each made while the runner is held at "Copying files": the shell
+// finding nothing to copy, and a copy that brings other bytes than the payload's (the
+// extracted patch file changed under the run). The box with code 3; the archive is not
+// packed, and the unpacked tree does not outlive the run.
+struct CopyFailure {
+  const char* name;
+  void (*breakCopy)();
+};
+
+class FailedCopyShowsCodeThreeAndClearsThePackSource
+    : public RunnerTest,
+      public ::testing::WithParamInterface<CopyFailure> {};
+
+TEST_P(FailedCopyShowsCodeThreeAndClearsThePackSource, LeavingTheArchiveAsItWas) {
   RunnerProcess runner(Options(kCopying));
   ASSERT_TRUE(runner.Started());
   runner.Press(kApply);
   ASSERT_TRUE(runner.ChooseFile(Archive()));
   ASSERT_TRUE(runner.WaitUntilHeld());
   ASSERT_TRUE(FolderExists(TempFolder() + "unpack\\" + kTargetBase));
-  RemoveTree(TempFolder() + "extract\\" + kTargetBase);  // nothing left to copy
+  GetParam().breakCopy();
   runner.Resume();
   ExpectBox(runner, "Error", ErrorText(3));
   ASSERT_TRUE(runner.WaitForStatus(kDone));
@@ -486,6 +498,23 @@ TEST_F(RunnerTest, FailedCopyShowsCodeThreeAndClearsThePackSource) {
   ExpectTemporaryFoldersGone();
   ExpectClosesWithZero(runner);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedCopyShowsCodeThreeAndClearsThePackSource,
+    ::testing::Values(CopyFailure{"NothingToCopy",
+                                  [] { RemoveTree(TempFolder() + "extract\\" + kTargetBase); }},
+                      // One byte changed, the length kept: only reading it back tells.
+                      CopyFailure{"OtherBytesCopied",
+                                  [] {
+                                    const std::string extracted = TempFolder() + "extract\\" +
+                                                                  kTargetBase + "\\" +
+                                                                  kPayloadEntry;
+                                    std::string bytes = ReadWholeFile(extracted).value_or("");
+                                    ASSERT_FALSE(bytes.empty());
+                                    bytes[bytes.size() / 2] ^= 0x20;
+                                    ASSERT_TRUE(WriteWholeFile(extracted, bytes));
+                                  }}),
+    [](const ::testing::TestParamInfo<CopyFailure>& param) { return param.param.name; });
 
 TEST_F(RunnerTest, UnknownTemporaryFolderRefusesTheRun) {
   RunnerOptions options = Options();
@@ -502,53 +531,119 @@ TEST_F(RunnerTest, UnknownTemporaryFolderRefusesTheRun) {
   ExpectClosesWithZero(runner);
 }
 
-// The build's patch.exe with its payload manifest's last line end cut off, written to
-// `path` with the program-file editor: every other resource is the shipped runner's, so a
-// refusal seen is the manifest's. False, with the reason as a test failure, when it cannot
-// be made or our own reader would still take its payload.
-bool WriteDamagedManifestRunner(const std::string& path) {
+// The build's patch.exe, read with the program-file editor; nothing, with the reason as a
+// test failure, when it cannot be read.
+std::optional<pbo::pe::Image> ShippedRunner() {
   const std::optional<std::string> shipped = ReadWholeFile(ProgramFolder() + "patch.exe");
   if (!shipped) {
     ADD_FAILURE() << "patch.exe cannot be read";
-    return false;
+    return std::nullopt;
   }
   std::string error;
   std::optional<pbo::pe::Image> image =
       pbo::pe::Image::Read(std::vector<std::uint8_t>(shipped->begin(), shipped->end()), error);
-  if (!image) {
-    ADD_FAILURE() << "patch.exe: " << error;
-    return false;
-  }
+  if (!image) ADD_FAILURE() << "patch.exe: " << error;
+  return image;
+}
+
+// A language other than `language`, for a second copy of a resource.
+std::uint16_t OtherLanguage(std::uint16_t language) {
+  constexpr std::uint16_t kGerman = 0x0407;
+  constexpr std::uint16_t kFrench = 0x040C;
+  return language == kGerman ? kFrench : kGerman;
+}
+
+// Damages of patch.exe's payload, each made on its image with the program-file editor;
+// every other resource is the shipped runner's, so a refusal seen is the payload's. Each
+// returns false, with the reason as a test failure, when it cannot be made.
+
+// The manifest's last line end cut off: our own reader refuses it.
+bool CutManifestLineEnd(pbo::pe::Image& image) {
   const auto type = pbo::pe::ResourceId::Name(pbo::payload::kManifestType);
   const auto name = pbo::pe::ResourceId::Name(pbo::payload::kManifestName);
-  const pbo::pe::Resource* manifest = image->resources().Find(type, name);
+  const pbo::pe::Resource* manifest = image.resources().Find(type, name);
   if (manifest == nullptr || manifest->data.empty() || manifest->data.back() != '\n') {
     ADD_FAILURE() << "patch.exe has no payload manifest ending in a line end";
     return false;
   }
   std::vector<std::uint8_t> cut(manifest->data.begin(), manifest->data.end() - 1);
-  image->resources().Set(type, name, manifest->language, std::move(cut));
-  const std::vector<std::uint8_t> damaged = image->Write(error);
-  if (damaged.empty()) {
-    ADD_FAILURE() << "the damaged runner cannot be written: " << error;
+  std::string error;
+  if (pbo::payload::ReadManifest(std::string(cut.begin(), cut.end()), error).has_value()) {
+    ADD_FAILURE() << "the cut manifest still reads as a manifest";
     return false;
   }
-  if (pbo::maker::ReadRunner(damaged, error).has_value()) {
-    ADD_FAILURE() << "the cut manifest still reads as a payload";
-    return false;
-  }
-  return WriteWholeFile(path, std::string(damaged.begin(), damaged.end()));
+  image.resources().Set(type, name, manifest->language, std::move(cut));
+  return true;
 }
 
-// A runner whose payload manifest cannot be read fails the run at extraction with code 1,
-// as a faulty payload: no file dialog, nothing extracted, the library not installed.
-TEST_F(RunnerTest, DamagedManifestStopsTheRunWithCodeOne) {
-  const std::string damaged = work_ + "\\damaged\\runner_damaged_manifest.exe";
+// Adds a second language of (type, name) holding `bytes`, each language sound on its own:
+// which one the system hands out follows the user's language.
+bool AddSecondLanguage(pbo::pe::Image& image, const char* type, const char* name,
+                       std::vector<std::uint8_t> bytes) {
+  const auto typeId = pbo::pe::ResourceId::Name(type);
+  const auto nameId = pbo::pe::ResourceId::Name(name);
+  const pbo::pe::Resource* first = image.resources().Find(typeId, nameId);
+  if (first == nullptr) {
+    ADD_FAILURE() << "patch.exe has no resource " << type << "/" << name;
+    return false;
+  }
+  image.resources().Set(typeId, nameId, OtherLanguage(first->language), std::move(bytes));
+  return true;
+}
+
+// The manifest again in another language, with another link: a sound manifest either way.
+bool ManifestInTwoLanguages(pbo::pe::Image& image) {
+  const pbo::pe::Resource* manifest =
+      image.resources().Find(pbo::pe::ResourceId::Name(pbo::payload::kManifestType),
+                             pbo::pe::ResourceId::Name(pbo::payload::kManifestName));
+  if (manifest == nullptr) {
+    ADD_FAILURE() << "patch.exe has no payload manifest";
+    return false;
+  }
+  std::string error;
+  auto read =
+      pbo::payload::ReadManifest(std::string(manifest->data.begin(), manifest->data.end()), error);
+  if (!read) {
+    ADD_FAILURE() << "patch.exe's manifest: " << error;
+    return false;
+  }
+  read->linkAddress = "http://www.example.org/another-language/";
+  const std::string other = pbo::payload::WriteManifest(*read);
+  return AddSecondLanguage(image, pbo::payload::kManifestType, pbo::payload::kManifestName,
+                           std::vector<std::uint8_t>(other.begin(), other.end()));
+}
+
+// The first patch file again in another language, with other bytes.
+bool PatchFileInTwoLanguages(pbo::pe::Image& image) {
+  const std::string other = "class CfgPatches { class Other {}; };\r\n";
+  return AddSecondLanguage(image, pbo::payload::kPatchFileType, "PATCH1",
+                           std::vector<std::uint8_t>(other.begin(), other.end()));
+}
+
+struct PayloadDamage {
+  const char* name;
+  bool (*damage)(pbo::pe::Image& image);
+};
+
+// A runner whose payload is not one sound payload fails the run at extraction with code
+// 1, as a faulty payload: no file dialog, nothing extracted, the library not installed.
+class DamagedPayloadStopsTheRunWithCodeOne : public RunnerTest,
+                                             public ::testing::WithParamInterface<PayloadDamage> {};
+
+TEST_P(DamagedPayloadStopsTheRunWithCodeOne, BeforeAnythingIsWritten) {
+  std::optional<pbo::pe::Image> image = ShippedRunner();
+  ASSERT_TRUE(image.has_value());
+  ASSERT_TRUE(GetParam().damage(*image));
+  std::string error;
+  const std::vector<std::uint8_t> damaged = image->Write(error);
+  ASSERT_FALSE(damaged.empty()) << "the damaged runner cannot be written: " << error;
+  const std::string program = work_ + "\\damaged\\runner_damaged_payload.exe";
   MakeFolders(work_ + "\\damaged");
-  ASSERT_TRUE(WriteDamagedManifestRunner(damaged));
+  ASSERT_TRUE(WriteWholeFile(program, std::string(damaged.begin(), damaged.end())));
+
   DeleteFileA(SystemLibraryPath().c_str());
   RunnerOptions options = Options();
-  options.program = damaged;
+  options.program = program;
   RunnerProcess runner(options);
   ASSERT_TRUE(runner.Started());
   runner.Press(kApply);
@@ -572,6 +667,13 @@ TEST_F(RunnerTest, DamagedManifestStopsTheRunWithCodeOne) {
   EXPECT_FALSE(IsWindow(info));
   ExpectClosesWithZero(runner);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedPayloadStopsTheRunWithCodeOne,
+    ::testing::Values(PayloadDamage{"ManifestLineEndCut", CutManifestLineEnd},
+                      PayloadDamage{"ManifestInTwoLanguages", ManifestInTwoLanguages},
+                      PayloadDamage{"PatchFileInTwoLanguages", PatchFileInTwoLanguages}),
+    [](const ::testing::TestParamInfo<PayloadDamage>& param) { return param.param.name; });
 
 // A user name outside the code page puts the temporary folder out of reach of every 8-bit
 // path call: "山田" (written here in UTF-8) has no form in code page 1252, which the
