@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,7 +32,10 @@ class MadeRunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    work_ = std::string(kWorkRoot) + "\\" + info->test_suite_name() + "." + info->name();
+    // Parameterised tests have a "/" in their names.
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    work_ = std::string(kWorkRoot) + "\\" + name;
     RemoveTree(work_);
     RemoveRunnerLeftovers();
 
