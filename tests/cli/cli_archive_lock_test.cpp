@@ -86,6 +86,7 @@ TEST_F(ToolArchiveLockTest, HeldLockStopsEveryWriterBeforeItReadsTheArchive) {
 // backup, and the second changed nothing.
 TEST_F(ToolArchiveLockTest, SecondPatchWhileTheFirstRunsIsRefusedAndTheFirstResultStands) {
   WriteBytes(dir() / "mod" / "config.cpp", BytesOf("class Old {};"));
+  fs::create_directories(dir() / "game");
   ASSERT_EQ(Run({"pack", "-q", "mod", "game"}).exitCode, 0);
   const Bytes original = ReadBytes(archive());
   // Text the encoder works on for a while, on one thread: the first run is still
@@ -95,10 +96,17 @@ TEST_F(ToolArchiveLockTest, SecondPatchWhileTheFirstRunsIsRefusedAndTheFirstResu
     WriteBytes(dir() / "big" / ("data" + std::to_string(i) + ".txt"),
                SlowText(2u << 20, static_cast<std::uint32_t>(i)));
   }
+  // And many files to copy before the first even starts to pack.
+  for (int i = 0; i < 1500; ++i) {
+    WriteBytes(dir() / "big" / "many" / ("f" + std::to_string(i) + ".txt"),
+               BytesOf("file " + std::to_string(i)));
+  }
   WriteBytes(dir() / "small" / "config.cpp", BytesOf("class Second {};"));
 
   auto first = Start({"patch", "-q", "-j", "1", archive().string(), "big"}, "first");
-  ASSERT_TRUE(first->WaitUntil([&] { return fs::exists(archive().string() + ".lock"); }));
+  // The second starts once the first is at work on what it read: its temporary folder is
+  // there.
+  ASSERT_TRUE(first->WaitUntil([&] { return !NamesIn(tmp()).empty(); }));
   const ToolRun second = Run({"patch", "-q", archive().string(), "small"});
   ASSERT_TRUE(first->Running()) << "the first run ended before the second: nothing was tested";
   const ToolProcess::Ended firstRun = first->Wait();
@@ -118,6 +126,7 @@ TEST_F(ToolArchiveLockTest, SecondPatchWhileTheFirstRunsIsRefusedAndTheFirstResu
 TEST_F(ToolArchiveLockTest, NextPatchRemovesKilledRunsFoldersButNoLiveOrForeignOne) {
   WriteBytes(dir() / "mod" / "config.cpp", BytesOf("class Old {};"));
   testdata::WriteAddonTree(dir() / "mod" / "addon", 8u << 20, 3);
+  fs::create_directories(dir() / "game");
   ASSERT_EQ(Run({"pack", "-q", "mod", "game"}).exitCode, 0);
   WriteBytes(dir() / "patch" / "config.cpp", BytesOf("class New {};"));
   const Bytes original = ReadBytes(archive());

@@ -109,6 +109,7 @@ class WineLockTest : public ToolTest {
 
   void MakeArchiveAndPatch() {
     WriteBytes(dir() / "mod" / "config.cpp", BytesOf("class Old {};"));
+    fs::create_directories(dir() / "game");
     ASSERT_EQ(Run({"pack", "-q", "mod", "game"}).exitCode, 0);
     WriteBytes(dir() / "patch" / "config.cpp", BytesOf("class New {};"));
     original_ = ReadBytes(archive());
@@ -153,7 +154,8 @@ TEST_F(WineLockTest, NativeToolStopsWhileAWindowsProgramHoldsTheLock) {
                       WinePath(archive().string() + ".lock"), WinePath(held), WinePath(release)},
                      dir() / "holder.log");
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(held) || !holder.Running(); }));
-  ASSERT_TRUE(fs::exists(held)) << ReadBytes(dir() / "holder.log").size();
+  const Bytes log = ReadBytes(dir() / "holder.log");
+  ASSERT_TRUE(fs::exists(held)) << std::string(log.begin(), log.end());
   for (const std::vector<std::string>& command :
        {std::vector<std::string>{"patch", "-q", archive().string(), "patch"},
         std::vector<std::string>{"pack", "-q", "patch", archive().string()}}) {
