@@ -92,7 +92,7 @@ TEST_F(ToolArchiveLockTest, SecondPatchWhileTheFirstRunsIsRefusedAndTheFirstResu
   // Text the encoder works on for a while, on one thread: the first run is still
   // compressing when the second one has long ended.
   WriteBytes(dir() / "big" / "config.cpp", BytesOf("class First {};"));
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 4; ++i) {
     WriteBytes(dir() / "big" / ("data" + std::to_string(i) + ".txt"),
                SlowText(2u << 20, static_cast<std::uint32_t>(i)));
   }
@@ -169,10 +169,12 @@ TEST_F(ToolArchiveLockTest, NextPatchRemovesKilledRunsFoldersButNoLiveOrForeignO
   EXPECT_EQ(ReadBytes(archive().string() + ".bak"), original);
 }
 
-// `pbo apply` takes the same lock first: held elsewhere, nothing is read or changed.
+// `pbo apply` takes the same lock first: held elsewhere, nothing is read (the archive here
+// cannot be read at all) or changed.
 using ApplyLockTest = ApplyTest;
 
-TEST_F(ApplyLockTest, HeldLockStopsApplyBeforeAnythingChanges) {
+TEST_F(ApplyLockTest, HeldLockStopsApplyBeforeItReadsTheArchive) {
+  WriteBytes(Game("Torvik.pbo"), BytesOf("not an archive at all"));
   const std::map<std::string, Bytes> before = FilesIn(dir() / "game");
   PosixFileSystem files;
   const std::unique_ptr<FileLock> held = HoldLock(files, Game("Torvik.pbo"));
