@@ -38,10 +38,11 @@ struct KeptFromArchive {
   std::map<std::string, PackMethod> methods;
 };
 
-bool ReadKept(FileSystem& fs, const std::string& path, KeptFromArchive& kept) {
+bool ReadKept(FileSystem& fs, const std::string& path, ArchiveLock& lock, KeptFromArchive& kept) {
   // The archive is released before it is replaced.
   ArchiveFile archive;
   if (!OpenArchive(fs, path, archive)) return false;
+  lock.Remember(archive.data(), archive.size());
   kept.properties = archive.index.properties;
   if (archive.index.hasProductEntry) {
     kept.productEntry.assign(archive.data(), archive.data() + kProductEntrySize);
@@ -97,14 +98,21 @@ Status WriteIntoTree(FileSystem& fs, const std::string& path, const std::uint8_t
 
 PatchOutcome PatchArchive(FileSystem& fs, const std::string& archive, const LayOver& layOver,
                           const PatchSettings& settings) {
+  // Held from before the first read until the new archive is in place or rolled back: a
+  // second writer meanwhile would otherwise have its result packed over by this one.
+  ArchiveLock lock(fs, archive, kNoPathLimit);
+  if (const Status taken = lock.Take(); !taken) {
+    PrintStatus(taken);
+    return PatchOutcome::kFailed;
+  }
   TempFolder temp;
   std::string reason;
-  if (!temp.Create("pbo-patch-", reason)) {
+  if (!temp.Create(fs, "pbo-patch-", reason)) {
     PrintError(archive, "cannot patch: " + reason);
     return PatchOutcome::kFailed;
   }
   KeptFromArchive kept;
-  if (!ReadKept(fs, archive, kept)) return PatchOutcome::kFailed;
+  if (!ReadKept(fs, archive, lock, kept)) return PatchOutcome::kFailed;
 
   pbo::UnpackOptions unpack;
   unpack.readProperties = true;
@@ -142,6 +150,7 @@ PatchOutcome PatchArchive(FileSystem& fs, const std::string& archive, const LayO
   pack.properties = kept.properties;
   pack.productEntry = kept.productEntry;
   pack.sha1Trailer = kept.sha1Trailer;
+  pack.archiveLock = &lock;
   // The archive is replaced only once the repacked one reads back whole and each entry
   // holds the bytes of its file in the patched tree.
   pack.checkBeforeCommit = [&](const std::string& temporary) {

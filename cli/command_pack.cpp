@@ -137,6 +137,13 @@ int RunPack(const PackCommandOptions& options) {
   ProgressBar bar(options.store ? "pack" : "compress", 0,
                   !options.quiet && StandardErrorIsTerminal());
   ToolObserver observer(bar);
+  // Taken before the folder is walked and held until the new archive is in place.
+  ArchiveLock lock(*fs, output, kNoPathLimit);
+  if (const Status taken = lock.Take(); !taken) {
+    PrintStatus(taken);
+    return kExitFailure;
+  }
+  pack.archiveLock = &lock;
   const bool replacing = fs->FileExists(output);
   const Status status = PackFolder(*fs, root, {}, pack, observer);
   bar.Finish();

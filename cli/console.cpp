@@ -112,6 +112,9 @@ std::string Describe(const Status& status) {
     case StatusCode::kArchiveBusy:
       return "another program is writing this archive; nothing was changed (try again when it "
              "has finished)";
+    case StatusCode::kArchiveChanged:
+      return "another program replaced or changed this archive while it was being patched; "
+             "nothing was replaced (patch it again)";
     case StatusCode::kWrittenArchiveBad:
       return WithReason("the new archive reads back damaged and was not kept", status);
     case StatusCode::kArchiveTooLarge:

@@ -69,6 +69,9 @@ std::string BoxText(const Status& status) {
       return FailureText("Cannot move the older backup aside", status);
     case StatusCode::kArchiveBusy:
       return FailureText("Another program is writing this archive", status);
+    case StatusCode::kArchiveChanged:
+      return FailureText("Another program changed this archive meanwhile; it was not replaced",
+                         status);
     case StatusCode::kWrittenArchiveBad:
       return FailureText("The new archive reads back damaged and was not kept", status, true);
     case StatusCode::kArchiveTooLarge:

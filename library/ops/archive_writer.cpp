@@ -36,16 +36,16 @@ Status ArchiveWriter::Fail(Status status) {
 }
 
 Status ArchiveWriter::Open() {
-  const std::string lockPath = LockPathOf(path_, maxPathLength_);
-  if (lockPath.empty() || TemporaryPathOf(path_, 0, maxPathLength_).empty()) {
+  if (TemporaryPathOf(path_, 0, maxPathLength_).empty()) {
     return Fail(Status::Failed(StatusCode::kPathTooLong, path_));
   }
-  bool heldElsewhere = false;
-  const IoResult locked = fs_.LockFile(lockPath, lock_, heldElsewhere);
-  if (!locked) {
-    return Fail(
-        Status::Failed(heldElsewhere ? StatusCode::kArchiveBusy : StatusCode::kCannotCreateArchive,
-                       path_, locked.reason));
+  if (callersLock_ != nullptr) {
+    if (!callersLock_->held() || callersLock_->archive() != path_) {
+      return Fail(Status::Failed(StatusCode::kUnexpected, path_, "the archive's lock is not held"));
+    }
+  } else {
+    ownLock_ = std::make_unique<ArchiveLock>(fs_, path_, maxPathLength_);
+    if (Status taken = ownLock_->Take(); !taken) return Fail(std::move(taken));
   }
   // Created only as a new file, so it is never anybody else's.
   const IoResult created =
@@ -103,6 +103,11 @@ Status ArchiveWriter::Finish() {
 
 Status ArchiveWriter::Commit() {
   if (Status finished = Finish(); !finished) return finished;
+  // A program that replaced the archive without the lock: its archive is not moved aside
+  // for one made from bytes that are no longer there.
+  if (callersLock_ != nullptr) {
+    if (Status same = callersLock_->CheckUnchanged(); !same) return Fail(std::move(same));
+  }
   if (fs_.FileExists(path_)) {
     if (fs_.FileExists(backupPath_)) {
       // The rename never replaces a file: a name taken meanwhile makes it fail.
@@ -127,7 +132,7 @@ Status ArchiveWriter::Commit() {
   // The new archive is in place: the older backup is no longer needed. Should it refuse
   // to go, it stays under its temporary name rather than being lost.
   if (!olderBackupPath_.empty()) (void)fs_.RemoveFile(olderBackupPath_);
-  lock_.reset();
+  ownLock_.reset();
   return Status::Ok();
 }
 
@@ -138,7 +143,7 @@ void ArchiveWriter::RollBack() noexcept {
   if (!temporaryPath_.empty()) (void)fs_.RemoveFile(temporaryPath_);
   if (previousMoved_) (void)fs_.RenameFile(backupPath_, path_);
   if (!olderBackupPath_.empty()) (void)fs_.RenameFile(olderBackupPath_, backupPath_);
-  lock_.reset();
+  ownLock_.reset();
 }
 
 }  // namespace pbo

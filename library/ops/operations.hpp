@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive_lock.hpp"
 #include "block_compressor.hpp"
 #include "core/archive_index.hpp"
 #include "core/layout.hpp"
@@ -95,6 +96,12 @@ struct PackOptions {
   // takes the archive's place; a failed status rolls the pack back and is returned. For a
   // caller that reads the archive back to check it (the library's own packers do not).
   std::function<Status(const std::string& temporaryArchive)> checkBeforeCommit;
+  // The archive's lock, when the caller took it itself before it read the archive (and
+  // holds it until the pack has returned): the pack takes none of its own, and puts the
+  // new archive in place only while the archive is still what the caller remembered of
+  // it (ArchiveLock). Its archive must be `archivePath`. Null: the pack locks the archive
+  // while it writes it.
+  ArchiveLock* archiveLock = nullptr;
   // Compresses the blocks; null: each on the calling thread, in turn.
   BlockCompressor* compressor = nullptr;
   // Without a compressor: threads that parse one large entry in pieces while the calling

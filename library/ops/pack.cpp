@@ -118,6 +118,7 @@ Status PackFolder(FileSystem& fs, const std::string& source, const std::string& 
     // A stop asked for during the walk leaves the previous archive untouched.
     if (observer.StopRequested()) return Interrupted(plan);
     ArchiveWriter writer(fs, plan.outputPath, options.maxPathLength);
+    if (options.archiveLock != nullptr) writer.UseLock(*options.archiveLock);
     if (status = writer.Open(); !status) return status;
     if (status = writer.Append(plan.header.data(), plan.header.size()); !status) return status;
     status = options.compressor != nullptr

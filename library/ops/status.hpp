@@ -36,6 +36,7 @@ enum class StatusCode {
   kCannotCreateArchive,  // the archive cannot be created, or the previous one not moved
   kCannotMoveBackup,     // an older backup cannot be moved aside
   kArchiveBusy,          // another program is writing the same archive; nothing was changed
+  kArchiveChanged,       // the archive is no longer what was read from it; nothing was replaced
   kWrittenArchiveBad,    // reason: what reading the new archive back found; it was not kept
   kArchiveTooLarge,      // the archive would grow past 2 GiB
   kCannotWriteFile,      // reason: the system's

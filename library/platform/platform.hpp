@@ -108,6 +108,9 @@ class LoadedFile final : public FileView {
   std::vector<std::uint8_t> bytes_;
 };
 
+// The byte of a lock file that FileSystem::LockFile locks, on every system alike.
+inline constexpr std::uint64_t kLockedByte = 0;
+
 // A lock on a name, held by one program at a time for as long as the object lives. The
 // system lets go of it when its program ends, however it ends.
 class FileLock {
@@ -160,7 +163,10 @@ class FileSystem {
   // Takes the lock file `path` (created when missing) for this program alone, until `lock`
   // is released; releasing it removes the file. A lock file that nobody holds (left by a
   // program that was killed) is taken over. When another program holds it the call fails
-  // at once, without waiting, and sets `heldElsewhere`.
+  // at once, without waiting, and sets `heldElsewhere`. The lock is a byte-range lock on
+  // kLockedByte of the file, the same on every system, so the native tool and a Windows
+  // build under Wine (which keeps Windows range locks as POSIX record locks on the file)
+  // exclude each other.
   virtual IoResult LockFile(const std::string& path, std::unique_ptr<FileLock>& lock,
                             bool& heldElsewhere) = 0;
 

@@ -72,8 +72,9 @@ class ToolWritersTest : public ToolTest {
 TEST_F(ToolWritersTest, SecondWriterWhileTheFirstFailsLateLosesNothing) {
   SetUpFolders();
   auto first = Start({"pack", "-q", "-j", "1", "big", archive().string()}, "first");
-  // The first writer holds the archive's lock from the moment it starts writing.
-  ASSERT_TRUE(WaitUntil([&] { return fs::exists(archive().string() + ".lock"); }));
+  // The first writer holds the archive's lock from its start; once it writes, its walk
+  // has measured every file.
+  ASSERT_TRUE(WaitUntil([&] { return HasTemporaryWithBytes(); }));
   const ToolRun second = Run({"pack", "-q", "other", archive().string()});
   // The first has yet to read its last file: it changes its length under it.
   WriteBytes(dir() / "big" / "zzz.bin", Bytes(5000, 'z'));

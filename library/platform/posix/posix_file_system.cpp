@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,7 +109,7 @@ class PosixFileLock final : public FileLock {
       : fd_(fd), nativePath_(std::move(nativePath)) {}
   ~PosixFileLock() override {
     (void)::unlink(nativePath_.c_str());
-    // Closing the last descriptor lets go of the flock.
+    // Closing the descriptor lets go of the range lock.
   }
   PosixFileLock(const PosixFileLock&) = delete;
   PosixFileLock& operator=(const PosixFileLock&) = delete;
@@ -325,8 +324,16 @@ IoResult PosixFileSystem::LockFile(const std::string& path, std::unique_ptr<File
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
     Descriptor fd(::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (!fd.valid()) return LastError();
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EWOULDBLOCK) {
+    // An open-file-description lock: it belongs to this open file, not to the process, so
+    // it conflicts with every other open (of this program too) and with the record locks
+    // Wine takes for Windows programs; closing the descriptor lets go of it.
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(kLockedByte);
+    range.l_len = 1;
+    if (::fcntl(fd.get(), F_OFD_SETLK, &range) != 0) {
+      if (errno == EAGAIN || errno == EACCES) {
         heldElsewhere = true;
         return IoResult::Failed("another program holds the lock " + path);
       }

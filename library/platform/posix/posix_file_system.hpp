@@ -20,8 +20,8 @@ class PosixFileSystem final : public FileSystem {
   IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
                           std::size_t size) override;
   IoResult CreateNewOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) override;
-  // An advisory flock on the lock file; a holder that is killed loses it with its
-  // descriptors, and its leftover file is taken over by the next caller.
+  // An open-file-description range lock on the lock file; a holder that is killed loses it
+  // with its descriptors, and its leftover file is taken over by the next caller.
   IoResult LockFile(const std::string& path, std::unique_ptr<FileLock>& lock,
                     bool& heldElsewhere) override;
   // Holds the folder open as itself; see posix_output_folder.cpp.

@@ -25,8 +25,9 @@ class Win32FileSystem final : public FileSystem {
   IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
                           std::size_t size) override;
   IoResult CreateNewOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) override;
-  // The lock file is opened without sharing and deleted when its handle closes, which the
-  // system does for a program that is killed too: no lock file outlives its holder.
+  // A range lock (LockFileEx) on the shared lock file; the system lets go of it when the
+  // handle closes, for a program that is killed too, and its leftover file is taken over
+  // by the next caller.
   IoResult LockFile(const std::string& path, std::unique_ptr<FileLock>& lock,
                     bool& heldElsewhere) override;
 

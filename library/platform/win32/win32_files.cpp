@@ -96,14 +96,50 @@ class Win32OutputFile final : public OutputFile {
   std::uint64_t end_ = 0;
 };
 
-// The lock file's open handle: without sharing, deleted when it closes.
+// How often a lock file that its holder removed just as it was opened is opened anew, and
+// how long to wait before each new attempt while a removal is still pending.
+constexpr int kLockAttempts = 16;
+constexpr DWORD kPendingRemovalWaitMs = 10;
+
+// The lock file, its byte locked. Its holder removes the name before letting go, so a
+// program that opens it meanwhile finds, once it holds the lock, that the name leads
+// elsewhere (see LockFile).
 class Win32FileLock final : public FileLock {
  public:
-  explicit Win32FileLock(FileHandle file) noexcept : file_(std::move(file)) {}
+  Win32FileLock(FileHandle file, std::string path) noexcept
+      : file_(std::move(file)), path_(std::move(path)) {}
+  ~Win32FileLock() override {
+    (void)DeleteFileA(path_.c_str());
+    // Closing the handle lets go of the range lock.
+  }
+  Win32FileLock(const Win32FileLock&) = delete;
+  Win32FileLock& operator=(const Win32FileLock&) = delete;
 
  private:
   FileHandle file_;
+  std::string path_;
 };
+
+OVERLAPPED LockedRange() {
+  OVERLAPPED range{};
+  range.Offset = static_cast<DWORD>(kLockedByte & 0xFFFFFFFFu);
+  range.OffsetHigh = static_cast<DWORD>(kLockedByte >> 32);
+  return range;
+}
+
+// True when `path` still leads to the file open as `file`.
+bool NameLeadsTo(const std::string& path, HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION locked;
+  if (GetFileInformationByHandle(file, &locked) == FALSE) return false;
+  // No access asked for: only the file's identity is read.
+  const FileHandle named(CreateFileA(path.c_str(), 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  BY_HANDLE_FILE_INFORMATION now;
+  if (!named.valid() || GetFileInformationByHandle(named.get(), &now) == FALSE) return false;
+  return now.dwVolumeSerialNumber == locked.dwVolumeSerialNumber &&
+         now.nFileIndexHigh == locked.nFileIndexHigh && now.nFileIndexLow == locked.nFileIndexLow;
+}
 
 }  // namespace
 
@@ -194,18 +230,43 @@ IoResult Win32FileSystem::LockFile(const std::string& path, std::unique_ptr<File
                                    bool& heldElsewhere) {
   lock.reset();
   heldElsewhere = false;
-  // No sharing at all: while one handle is open every other open fails, and the system
-  // closes the handle of a program that ends however it ends, which deletes the file.
-  FileHandle handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE,
-                                nullptr));
-  if (!handle.valid()) {
-    const DWORD error = GetLastError();
-    heldElsewhere = error == ERROR_SHARING_VIOLATION;
-    return IoResult::Failed(SystemErrorText(error));
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    // Shared in every way: the other programs that want the lock must be able to open the
+    // file to ask for its range, and its holder to remove it while others have it open.
+    FileHandle handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.valid()) {
+      const DWORD error = GetLastError();
+      // A program of an earlier version holds its lock file open without sharing.
+      if (error == ERROR_SHARING_VIOLATION) {
+        heldElsewhere = true;
+        return IoResult::Failed(SystemErrorText(error));
+      }
+      // The previous holder's removal is still pending until its handle closes.
+      if (error == ERROR_ACCESS_DENIED && attempt + 1 < kLockAttempts) {
+        Sleep(kPendingRemovalWaitMs);
+        continue;
+      }
+      return IoResult::Failed(SystemErrorText(error));
+    }
+    OVERLAPPED range = LockedRange();
+    if (LockFileEx(handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &range) == FALSE) {
+      const DWORD error = GetLastError();
+      heldElsewhere = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING;
+      return IoResult::Failed(heldElsewhere ? "another program holds the lock " + path
+                                            : SystemErrorText(error));
+    }
+    // The lock holds only while the name still leads to the file locked: the previous
+    // holder may have removed it between this open and this lock.
+    if (NameLeadsTo(path, handle.get())) {
+      lock = std::make_unique<Win32FileLock>(std::move(handle), path);
+      return IoResult::Ok();
+    }
   }
-  lock = std::make_unique<Win32FileLock>(std::move(handle));
-  return IoResult::Ok();
+  heldElsewhere = true;
+  return IoResult::Failed("the lock " + path + " keeps changing hands");
 }
 
 IoResult Win32FileSystem::RemoveFile(const std::string& path) {
