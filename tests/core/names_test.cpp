@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -70,6 +74,35 @@ TEST(Names, EveryByteFoldsAsWindowsUpperCasesTheCodePage) {
     EXPECT_EQ(FoldCase(alone), alone) << std::hex << int{alone & 0xFF};
   }
 }
+
+#ifdef _WIN32
+// The table above against Windows itself: each byte read in the code page, upper-cased and
+// written back (a capital the code page lacks leaves the byte as it was), and, where the
+// system's code page is that one, CharUpperBuffA.
+TEST(Names, FoldingAgreesWithTheSystemsUpperCase) {
+  for (int value = 0; value < 256; ++value) {
+    const char byte = static_cast<char>(value);
+    wchar_t wide = 0;
+    ASSERT_EQ(MultiByteToWideChar(1252, 0, &byte, 1, &wide, 1), 1);
+    CharUpperBuffW(&wide, 1);
+    char upper = byte;
+    BOOL lossy = FALSE;
+    char back = 0;
+    if (WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, &wide, 1, &back, 1, nullptr, &lossy) == 1 &&
+        !lossy) {
+      upper = back;
+    }
+    EXPECT_EQ(static_cast<unsigned char>(FoldCase(byte)), static_cast<unsigned char>(upper))
+        << "byte 0x" << std::hex << value;
+    if (GetACP() == 1252) {
+      char ansi = byte;
+      CharUpperBuffA(&ansi, 1);
+      EXPECT_EQ(static_cast<unsigned char>(FoldCase(byte)), static_cast<unsigned char>(ansi))
+          << "byte 0x" << std::hex << value;
+    }
+  }
+}
+#endif
 
 TEST(Names, FolderOrderIsTheWindowsFileSystemsOrder) {
   std::vector<std::string> names = {"b", "A", "_x", "a", "B", "a_b", "ab", "[c", "Z", "~"};
