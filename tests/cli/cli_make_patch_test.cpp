@@ -98,6 +98,13 @@ const BadInput kBadInputs[] = {
      [](PatchProjectFiles& p) { p.targets[1].archive = "torvik.PBO"; },
      {},
      "target 2: archive: \"torvik.PBO\" is named by an earlier target"},
+    {"a target named twice in accented letters",
+     [](PatchProjectFiles& p) {
+       p.targets[0].archive = "\xC3\x89t\xC3\xA9.pbo";
+       p.targets[1].archive = "\xC3\xA9T\xC3\x89.PBO";
+     },
+     {},
+     "target 2: archive: \"\xC3\xA9T\xC3\x89.PBO\" is named by an earlier target"},
     {"a target without files",
      [](PatchProjectFiles& p) { p.targets[1].folder.clear(); },
      {},
