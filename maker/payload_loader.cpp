@@ -1,6 +1,7 @@
 #include "payload_loader.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "core/layout.hpp"
 #include "core/names.hpp"
@@ -130,6 +131,9 @@ class Checker {
       return;
     }
     std::size_t count = 0;
+    // Each file by its folded name: Windows writes names equal but for letter case as one
+    // file, so the runner would lay only the last of them over the archive.
+    std::map<std::string, std::string> seen;
     WalkOptions walk;
     walk.sortItems = true;
     walk.followFileLinks = false;
@@ -156,6 +160,12 @@ class Checker {
                              ? ": the name is longer than " + std::to_string(kMaxNameLength) +
                                    " characters, the archive format's limit"
                              : ": the name cannot stand in an archive"));
+        return Status::Ok();
+      }
+      const auto [earlier, first] = seen.emplace(FoldedName(name), shown);
+      if (!first) {
+        Problem(field, shown + ": the same name as " + earlier->second +
+                           " once letter case is ignored, as Windows ignores it");
         return Status::Ok();
       }
       std::unique_ptr<FileView> view;

@@ -4,6 +4,7 @@
 #include "pe/dialog_template.hpp"
 #include "pe/icon_file.hpp"
 #include "pe/image.hpp"
+#include "runner_languages.hpp"
 #include "runner_resources.hpp"
 #include "text_1252.hpp"
 
@@ -75,6 +76,12 @@ std::vector<std::uint8_t> BuildRunner(std::span<const std::uint8_t> templateFile
   pe::ResourceTable& table = image->resources();
   const std::optional<RunnerParts> parts = FindParts(table, error);
   if (!parts) return {};
+  // Only one language of each resource is rewritten; the player's system might choose an
+  // untouched other one.
+  if (const std::string fault = TemplateLanguageFault(table); !fault.empty()) {
+    error = "the template's " + fault;
+    return {};
+  }
   // New payload resources take the language the template's payload stands in.
   const std::uint16_t language = parts->manifest->language;
 
@@ -156,6 +163,11 @@ std::optional<RunnerPayload> ReadRunner(std::span<const std::uint8_t> runnerFile
   const pe::ResourceTable& table = image->resources();
   const std::optional<RunnerParts> parts = FindParts(table, error);
   if (!parts) return std::nullopt;
+  // Which of several languages the runner reads depends on the player's system: no guess.
+  if (const std::string fault = PayloadLanguageFault(table); !fault.empty()) {
+    error = "the runner's " + fault;
+    return std::nullopt;
+  }
   const std::string manifestText = TextOf(parts->manifest->data);
   std::optional<payload::PayloadManifest> manifest = payload::ReadManifest(manifestText, why);
   if (!manifest) {

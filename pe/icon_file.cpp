@@ -67,23 +67,6 @@ void FillMissingDepth(IconImage& image) {
   }
 }
 
-// The picture ids an icon group lists; as many whole entries as its bytes hold.
-std::vector<std::uint16_t> GroupImageIds(std::span<const std::uint8_t> group) {
-  std::vector<std::uint16_t> ids;
-  ByteReader header(group);
-  header.Skip(4);
-  const std::uint16_t count = header.U16();
-  for (std::size_t i = 0; i < count; ++i) {
-    ByteReader entry(group, kDirectorySize + i * kGroupEntrySize + kGroupEntryIdOffset);
-    const std::uint16_t id = entry.U16();
-    if (!entry.ok()) {
-      break;
-    }
-    ids.push_back(id);
-  }
-  return ids;
-}
-
 // The directory and, per picture, the entry fields the file and the group share (up to
 // the picture's size); `tail` appends what follows them: the file offset or the resource id.
 template <typename Tail>
@@ -115,6 +98,22 @@ std::vector<std::uint8_t> GroupResource(const std::vector<IconImage>& images,
 }
 
 }  // namespace
+
+std::vector<std::uint16_t> GroupImageIds(std::span<const std::uint8_t> group) {
+  std::vector<std::uint16_t> ids;
+  ByteReader header(group);
+  header.Skip(4);
+  const std::uint16_t count = header.U16();
+  for (std::size_t i = 0; i < count; ++i) {
+    ByteReader entry(group, kDirectorySize + i * kGroupEntrySize + kGroupEntryIdOffset);
+    const std::uint16_t id = entry.U16();
+    if (!entry.ok()) {
+      break;
+    }
+    ids.push_back(id);
+  }
+  return ids;
+}
 
 std::optional<std::vector<IconImage>> ReadIconFile(std::span<const std::uint8_t> file,
                                                    std::string& error) {

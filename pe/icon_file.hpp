@@ -34,6 +34,10 @@ std::optional<std::vector<IconImage>> ReadIconFile(std::span<const std::uint8_t>
 // it back equal.
 std::vector<std::uint8_t> WriteIconFile(const std::vector<IconImage>& images);
 
+// The picture ids (type 3) an icon group's resource lists; as many whole entries as its
+// bytes hold.
+std::vector<std::uint16_t> GroupImageIds(std::span<const std::uint8_t> group);
+
 // Makes `images` the icon group (type 14) `group` in `language`, replacing every language of
 // it: the group's old images that no other group lists are removed, and the new images take
 // the lowest ids (from 1) no icon image left in the table uses. Deterministic. False, with

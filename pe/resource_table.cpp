@@ -101,6 +101,17 @@ const Resource* ResourceTable::Find(const ResourceId& type, const ResourceId& na
   return it == resources_.end() ? nullptr : &*it;
 }
 
+std::vector<std::uint16_t> ResourceTable::LanguagesOf(const ResourceId& type,
+                                                      const ResourceId& name) const {
+  std::vector<std::uint16_t> languages;
+  for (const Resource& r : resources_) {
+    if (r.type == type && r.name == name) {
+      languages.push_back(r.language);
+    }
+  }
+  return languages;
+}
+
 std::vector<const Resource*> ResourceTable::OfType(const ResourceId& type) const {
   std::vector<const Resource*> result;
   for (const Resource& r : resources_) {

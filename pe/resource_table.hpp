@@ -60,6 +60,8 @@ class ResourceTable {
  public:
   // The resource of that type and name in the first language the tree lists, or null.
   const Resource* Find(const ResourceId& type, const ResourceId& name) const;
+  // The languages (type, name) stands in, in tree order (ascending); empty when none.
+  std::vector<std::uint16_t> LanguagesOf(const ResourceId& type, const ResourceId& name) const;
   // Every resource of a type, in tree order.
   std::vector<const Resource*> OfType(const ResourceId& type) const;
   // Replaces the resource of that type, name and language, or adds it in its place.

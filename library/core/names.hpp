@@ -12,11 +12,23 @@
 
 namespace pbo {
 
-// Letters folded as Windows file systems fold them for comparison: ASCII only, to upper
-// case, so "_" sorts after "Z". Bytes above 0x7F stay as they are (their folding depends
-// on a code page the archive does not record).
+// Letters folded as Windows folds them for comparison, to upper case, in the code page
+// every name of an archive, a payload and a runner is written in (Windows-1252): the
+// ASCII letters, the accented letters 0xE0-0xFE onto 0xC0-0xDE (but for 0xF7, the
+// division sign, whose neighbour 0xD7 is the multiplication sign) and the four pairs
+// outside that block (0x9A/0x8A, 0x9C/0x8C, 0x9E/0x8E, 0xFF/0x9F). Windows' own table
+// leaves the rest as it is: 0xDF and 0xB5 have no capital in the code page, 0x83 has one
+// only outside it. Folding to upper case sorts "_" after "Z". Names that Windows takes for
+// one file are equal once folded, so a patch never holds two entries the runner would
+// write as one.
 constexpr char FoldCase(char c) noexcept {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  const auto byte = static_cast<unsigned char>(c);
+  if ((byte >= 'a' && byte <= 'z') || (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7)) {
+    return static_cast<char>(byte - 0x20);
+  }
+  if (byte == 0x9A || byte == 0x9C || byte == 0x9E) return static_cast<char>(byte - 0x10);
+  if (byte == 0xFF) return static_cast<char>(0x9F);
+  return c;
 }
 
 // '\' and '/' both separate folders: the systems underneath accept either.

@@ -98,6 +98,13 @@ const BadInput kBadInputs[] = {
      [](PatchProjectFiles& p) { p.targets[1].archive = "torvik.PBO"; },
      {},
      "target 2: archive: \"torvik.PBO\" is named by an earlier target"},
+    {"a target named twice in accented letters",
+     [](PatchProjectFiles& p) {
+       p.targets[0].archive = "\xC3\x89t\xC3\xA9.pbo";
+       p.targets[1].archive = "\xC3\xA9T\xC3\x89.PBO";
+     },
+     {},
+     "target 2: archive: \"\xC3\xA9T\xC3\x89.PBO\" is named by an earlier target"},
     {"a target without files",
      [](PatchProjectFiles& p) { p.targets[1].folder.clear(); },
      {},
@@ -123,6 +130,31 @@ const BadInput kBadInputs[] = {
      {},
      "target 1: files: patch/Torvik/data/\xE2\x98\x83.txt: the name has a character outside the "
      "Windows-1252 code page"},
+    // Windows writes names equal but for letter case as one file, in the code page's
+    // letters as in ASCII: the runner would lay only one of them over the archive.
+    {"two files of one name in ASCII",
+     [](PatchProjectFiles& p) {
+       p.targets[0].files.push_back({"Config.CPP", BytesOf("x")});
+     },
+     {},
+     "target 1: files: patch/Torvik/config.cpp: the same name as patch/Torvik/Config.CPP once "
+     "letter case is ignored"},
+    {"two files of one name in accented letters",
+     [](PatchProjectFiles& p) {
+       p.targets[1].files.push_back({"Scripts/\xC3\x89t\xC3\xA9.sqf", BytesOf("upper")});
+       p.targets[1].files.push_back({"scripts/\xC3\xA9T\xC3\x89.SQF", BytesOf("lower")});
+     },
+     {},
+     "target 2: files: patch/Brenna/scripts/\xC3\xA9T\xC3\x89.SQF: the same name as "
+     "patch/Brenna/Scripts/\xC3\x89t\xC3\xA9.sqf once letter case is ignored"},
+    {"two files of one name outside the accented block",
+     [](PatchProjectFiles& p) {
+       p.targets[1].files.push_back({"\xC5\xA0\xC5\x92\xC5\xBD\xC5\xB8", BytesOf("upper")});
+       p.targets[1].files.push_back({"\xC5\xA1\xC5\x93\xC5\xBE\xC3\xBF", BytesOf("lower")});
+     },
+     {},
+     "target 2: files: patch/Brenna/\xC5\xA1\xC5\x93\xC5\xBE\xC3\xBF: the same name as "
+     "patch/Brenna/\xC5\xA0\xC5\x92\xC5\xBD\xC5\xB8 once letter case is ignored"},
 };
 
 class ToolMakePatchTest : public ToolTest {};

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pbo {
@@ -23,8 +28,11 @@ TEST(Names, FoldingIgnoresAsciiCaseAndSeparatorKind) {
       {"data\\b.txt", "DATA/B.TXT", true},
       {"a_b", "A_B", true},
       {"ab", "abc", false},
-      {"[", "{", false},        // '[' and '{' are 0x20 apart too, but are no letters
-      {"\xC9", "\xE9", false},  // bytes above 0x7F depend on a code page: left alone
+      {"[", "{", false},               // '[' and '{' are 0x20 apart too, but are no letters
+      {"\xC9.txt", "\xE9.TXT", true},  // the code page's letters fold as ASCII's do
+      {"\x8A\x8C\x8E\x9F", "\x9A\x9C\x9E\xFF", true},
+      {"\xD7", "\xF7", false},  // multiplication and division sign: no letters
+      {"\xDF", "SS", false},    // no capital in the code page, nor two letters for one
       {"", "", true},
   };
   for (const Case& c : cases) {
@@ -32,6 +40,69 @@ TEST(Names, FoldingIgnoresAsciiCaseAndSeparatorKind) {
     EXPECT_EQ(FoldedName(c.a) == FoldedName(c.b), c.same) << c.a << " ~ " << c.b;
   }
 }
+
+// Windows' own upper-casing of the code page (CharUpperBuffA, and the file system's
+// comparison of the same names), written out pair by pair: lower case, then upper case.
+constexpr std::string_view kLower =
+    "abcdefghijklmnopqrstuvwxyz"
+    "\x9A\x9C\x9E\xFF"
+    "\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF"
+    "\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF8\xF9\xFA\xFB\xFC\xFD\xFE";
+constexpr std::string_view kUpper =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    "\x8A\x8C\x8E\x9F"
+    "\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF"
+    "\xD0\xD1\xD2\xD3\xD4\xD5\xD6\xD8\xD9\xDA\xDB\xDC\xDD\xDE";
+
+TEST(Names, EveryByteFoldsAsWindowsUpperCasesTheCodePage) {
+  static_assert(kLower.size() == kUpper.size());
+  for (int value = 0; value < 256; ++value) {
+    const char byte = static_cast<char>(value);
+    const std::size_t at = kLower.find(byte);
+    const char expected = at == std::string_view::npos ? byte : kUpper[at];
+    EXPECT_EQ(static_cast<unsigned char>(FoldCase(byte)), static_cast<unsigned char>(expected))
+        << "byte 0x" << std::hex << value;
+  }
+  // Each pair is one name; a letter and a byte Windows leaves alone never are.
+  for (std::size_t i = 0; i < kLower.size(); ++i) {
+    const std::string lower(1, kLower[i]);
+    const std::string upper(1, kUpper[i]);
+    EXPECT_TRUE(SameName("x" + lower, "X" + upper)) << std::hex << int{kLower[i] & 0xFF};
+    EXPECT_EQ(FoldedName(lower), FoldedName(upper));
+  }
+  for (const char alone : std::string_view("\xD7\xF7\xDF\xB5\x83\xAA\xBA")) {
+    EXPECT_EQ(FoldCase(alone), alone) << std::hex << int{alone & 0xFF};
+  }
+}
+
+#ifdef _WIN32
+// The table above against Windows itself: each byte read in the code page, upper-cased and
+// written back (a capital the code page lacks leaves the byte as it was), and, where the
+// system's code page is that one, CharUpperBuffA.
+TEST(Names, FoldingAgreesWithTheSystemsUpperCase) {
+  for (int value = 0; value < 256; ++value) {
+    const char byte = static_cast<char>(value);
+    wchar_t wide = 0;
+    ASSERT_EQ(MultiByteToWideChar(1252, 0, &byte, 1, &wide, 1), 1);
+    CharUpperBuffW(&wide, 1);
+    char upper = byte;
+    BOOL lossy = FALSE;
+    char back = 0;
+    if (WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, &wide, 1, &back, 1, nullptr, &lossy) == 1 &&
+        !lossy) {
+      upper = back;
+    }
+    EXPECT_EQ(static_cast<unsigned char>(FoldCase(byte)), static_cast<unsigned char>(upper))
+        << "byte 0x" << std::hex << value;
+    if (GetACP() == 1252) {
+      char ansi = byte;
+      CharUpperBuffA(&ansi, 1);
+      EXPECT_EQ(static_cast<unsigned char>(FoldCase(byte)), static_cast<unsigned char>(ansi))
+          << "byte 0x" << std::hex << value;
+    }
+  }
+}
+#endif
 
 TEST(Names, FolderOrderIsTheWindowsFileSystemsOrder) {
   std::vector<std::string> names = {"b", "A", "_x", "a", "B", "a_b", "ab", "[c", "Z", "~"};
@@ -41,6 +112,12 @@ TEST(Names, FolderOrderIsTheWindowsFileSystemsOrder) {
   // names equal but for case keep a fixed order.
   EXPECT_EQ(names,
             (std::vector<std::string>{"A", "a", "ab", "a_b", "B", "b", "Z", "[c", "_x", "~"}));
+
+  // The code page's letters too: equal names side by side, the upper case first.
+  std::vector<std::string> accented = {"\xE9", "\xC9", "\xCA", "\xE0", "\x9A", "\x8A"};
+  std::sort(accented.begin(), accented.end(),
+            [](const std::string& x, const std::string& y) { return ListedBefore(x, y); });
+  EXPECT_EQ(accented, (std::vector<std::string>{"\x8A", "\x9A", "\xE0", "\xC9", "\xE9", "\xCA"}));
 }
 
 TEST(Names, EitherSlashSeparatesFolders) {

@@ -139,6 +139,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "resource name '#12' is not"},
         BadText{"DuplicatePath", kHeader + kLink + kTarget + kFile + "file\tPATCH2\ta\\X.CPP\n",
                 "duplicate path 'a\\X.CPP'"},
+        // Windows writes names that differ only in the code page's letter case as one file.
+        BadText{"DuplicateAccentedPath",
+                kHeader + kLink + kTarget + "file\tPATCH1\tA\\\xC9.txt\n" +
+                    "file\tPATCH2\ta\\\xE9.TXT\n",
+                "duplicate path 'a\\\xE9.TXT'"},
+        BadText{"DuplicatePathOutsideTheAccentBlock",
+                kHeader + kLink + kTarget + "file\tPATCH1\tA\\\x8A\x8C\x8E\x9F\n" +
+                    "file\tPATCH2\tA\\\x9A\x9C\x9E\xFF\n",
+                "duplicate path"},
+        BadText{
+            "TwoTargetsOneAccentedFolder",
+            kHeader + kLink + "target\t\xC9.pbo\ntarget\t\xE9.pbo\n" + "file\tPATCH1\t\xC9\\x\n",
+            "target '\xE9.pbo' duplicates another target's folder"},
         BadText{"ParentComponent", kHeader + kLink + kTarget + "file\tPATCH1\tA\\..\\..\\x\n",
                 "made only of dots"},
         BadText{"DoubledSeparator", kHeader + kLink + kTarget + "file\tPATCH1\tA\\\\x\n",
