@@ -5,6 +5,7 @@
 #include "apply_payload.hpp"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "archive_patch.hpp"
 #include "console.hpp"
 #include "core/names.hpp"
+#include "laid_tree.hpp"
 #include "ops/paths.hpp"
 #include "stop_signal.hpp"
 #include "system_file_system.hpp"
@@ -111,11 +113,12 @@ int PlanJobs(FileSystem& fs, const maker::RunnerPayload& payload,
 
 LayOver FromMemory(const ArchiveJob& job) {
   return [&job](FileSystem& fs, const std::string& tree, std::size_t& laid) {
+    LaidTree laying(fs, tree);
     for (const TreeFile& item : job.files) {
       if (StopRequested()) return Status::Failed(StatusCode::kInterrupted, job.archive);
-      const std::vector<std::uint8_t>& content = item.file->content;
+      const std::span<const std::uint8_t> content = item.file->bytes();
       const Status written =
-          WriteIntoTree(fs, ResolveInTree(fs, tree, item.inside), content.data(), content.size());
+          laying.Write(laying.Resolve(item.inside), content.data(), content.size());
       if (!written) return written;
       ++laid;
     }

@@ -167,6 +167,42 @@ TEST_F(ApplyPayloadTest, AFailingWriteLeavesTheArchiveAsItWas) {
   }
 }
 
+// Each folder of the unpacked tree is listed once for the whole lay-over, not once per
+// patch file: many files into one folder must not cost a listing each. The names still
+// take the letter case of the items there (Config.CPP replaces config.cpp).
+TEST_F(ApplyPayloadTest, LaysManyFilesIntoOneFolderListingItOnce) {
+  constexpr std::size_t kFiles = 300;
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"Torvik\\Config.CPP", "class New {};"}};
+  for (std::size_t i = 0; i < kFiles; ++i) {
+    files.push_back({"Torvik\\DATA\\many_" + std::to_string(i) + ".txt", std::to_string(i)});
+  }
+  HookedFileSystem counting;
+  std::map<std::string, std::size_t> listings;
+  const std::string temporary = tmp().string();
+  counting.beforeList = [&](const std::string& path) {
+    if (path.rfind(temporary, 0) == 0) ++listings[path.substr(temporary.size())];
+  };
+  const ApplyRun run = Apply(PatchPayload({"Torvik.pbo"}, files), {Game("Torvik.pbo")}, &counting);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("patched, " + std::to_string(kFiles + 1) + " files laid over"),
+            std::string::npos)
+      << run.out;
+  ASSERT_FALSE(listings.empty());
+  // The lay-over's one listing, the packer's walk and the read-back's check at most.
+  for (const auto& [folder, count] : listings) EXPECT_LE(count, 3u) << folder;
+
+  const std::vector<std::pair<std::string, Bytes>> unpacked = Unpacked(Game("Torvik.pbo"));
+  ASSERT_EQ(unpacked.size(), kFiles + 3);  // and init.sqf, kept
+  EXPECT_EQ(unpacked.front(),
+            (std::pair<std::string, Bytes>{"config.cpp", BytesOf("class New {};")}));
+  const auto many = std::find_if(unpacked.begin(), unpacked.end(), [](const auto& file) {
+    return file.first == "data/many_299.txt";
+  });
+  ASSERT_NE(many, unpacked.end());
+  EXPECT_EQ(many->second, BytesOf("299"));
+}
+
 // The read-back compares every entry with its file: a stored entry has no checksum, so a
 // byte that changes on its way to the disk would otherwise pass unnoticed.
 TEST_F(ApplyPayloadTest, AnArchiveThatReadsBackWrongIsNeverPutInPlace) {
