@@ -1,6 +1,7 @@
 #include "payload_loader.hpp"
 
 #include <algorithm>
+#include <new>
 
 #include "core/layout.hpp"
 #include "core/names.hpp"
@@ -158,13 +159,21 @@ class Checker {
                              : ": the name cannot stand in an archive"));
         return Status::Ok();
       }
-      std::unique_ptr<FileView> view;
-      const IoResult read = fs_.ViewFile(file.path, view);
-      if (!read) {
-        Problem(field, shown + ": " + read.reason);
-        return Status::Ok();
+      // The payload is held in memory whole: the file that does not fit is named, and no
+      // file is read after it (each would fail alike).
+      if (outOfMemory_) return Status::Ok();
+      try {
+        std::unique_ptr<FileView> view;
+        const IoResult read = fs_.ViewFile(file.path, view);
+        if (!read) {
+          Problem(field, shown + ": " + read.reason);
+          return Status::Ok();
+        }
+        files.push_back({base + "\\" + name, Copy(*view)});
+      } catch (const std::bad_alloc&) {
+        Problem(field, shown + ": not enough memory to hold it with the patch's other files");
+        outOfMemory_ = true;
       }
-      files.push_back({base + "\\" + name, Copy(*view)});
       return Status::Ok();
     });
     if (!walked)
@@ -201,6 +210,7 @@ class Checker {
   LoadOptions options_;
   std::vector<ProjectProblem>& problems_;
   bool failed_ = false;
+  bool outOfMemory_ = false;
   std::uint64_t read_ = 0;
   std::uint64_t total_ = 0;
 };
