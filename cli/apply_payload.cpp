@@ -111,8 +111,9 @@ int PlanJobs(FileSystem& fs, const maker::RunnerPayload& payload,
   return code;
 }
 
-LayOver FromMemory(const ArchiveJob& job) {
-  return [&job](FileSystem& fs, const std::string& tree, std::size_t& laid) {
+// `laidOver` is called once every file of `job` is laid over (when given).
+LayOver FromMemory(const ArchiveJob& job, const std::function<void()>& laidOver) {
+  return [&job, laidOver](FileSystem& fs, const std::string& tree, std::size_t& laid) {
     LaidTree laying(fs, tree);
     for (const TreeFile& item : job.files) {
       if (StopRequested()) return Status::Failed(StatusCode::kInterrupted, job.archive);
@@ -122,6 +123,7 @@ LayOver FromMemory(const ArchiveJob& job) {
       if (!written) return written;
       ++laid;
     }
+    if (laidOver) laidOver();
     return Status::Ok();
   };
 }
@@ -143,7 +145,8 @@ void ReportPartial(const std::vector<ArchiveJob>& jobs, std::size_t stopped, con
 
 }  // namespace
 
-int ApplyPayload(FileSystem& fs, const maker::RunnerPayload& payload, const ApplyOptions& options) {
+int ApplyPayload(FileSystem& fs, const maker::RunnerPayload& payload, const ApplyOptions& options,
+                 const std::function<void()>& laidOverAll) {
   std::vector<ArchiveJob> jobs;
   const int planned = PlanJobs(fs, payload, options.archives, jobs);
   if (planned != kExitSuccess) return planned;
@@ -154,7 +157,9 @@ int ApplyPayload(FileSystem& fs, const maker::RunnerPayload& payload, const Appl
       ReportPartial(jobs, i, "stop");
       return StopExitCode();
     }
-    switch (PatchArchive(fs, jobs[i].archive, FromMemory(jobs[i]), {options.jobs, options.quiet})) {
+    const bool last = i + 1 == jobs.size();
+    const LayOver layOver = FromMemory(jobs[i], last ? laidOverAll : std::function<void()>());
+    switch (PatchArchive(fs, jobs[i].archive, layOver, {options.jobs, options.quiet})) {
       case PatchOutcome::kPatched:
         break;
       case PatchOutcome::kInterrupted:

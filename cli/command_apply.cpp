@@ -39,14 +39,16 @@ int RunApply(const ApplyOptions& options) {
   }
   std::string error;
   // The patch files are taken from the runner's bytes where they lie, never copied: the
-  // runner is held once, and `runner` outlives the payload.
+  // runner is held once, until the last archive's files are laid over.
   const std::optional<maker::RunnerPayload> payload =
       maker::ReadRunner(std::span<const std::uint8_t>(runner->data(), runner->size()), error, true);
   if (!payload) {
     PrintError(options.runner, error);
     return kExitFailure;
   }
-  return ApplyPayload(*fs, *payload, options);
+  // The last archive's pack and read-back need memory of their own: the runner goes as
+  // soon as its files are laid over.
+  return ApplyPayload(*fs, *payload, options, [&runner] { runner.reset(); });
 }
 
 }  // namespace pbo::tool

@@ -203,6 +203,42 @@ TEST_F(ApplyPayloadTest, LaysManyFilesIntoOneFolderListingItOnce) {
   EXPECT_EQ(many->second, BytesOf("299"));
 }
 
+// `pbo apply` lets the runner's bytes go once the last archive's files are laid over, so
+// that archive's pack has the memory: nothing of the payload may be read after that.
+TEST_F(ApplyPayloadTest, ThePayloadIsLetGoOnlyOnceTheLastArchiveIsLaidOver) {
+  maker::RunnerPayload payload = TwoTargets();
+  // The files' bytes held apart, as a runner holds them, and spoiled when let go.
+  std::vector<Bytes> held;
+  for (maker::PayloadFile& file : payload.files) held.push_back(std::move(file.content));
+  for (std::size_t i = 0; i < held.size(); ++i) payload.files[i].inRunner = held[i];
+  tool::ApplyOptions options;
+  options.archives = {Game("Torvik.pbo").string(), Game("other.PBO").string()};
+  options.quiet = true;
+  HookedFileSystem files;
+  int letGo = 0;
+  std::size_t archivesWritten = 0;
+  files.before = [&](std::string_view call, const std::string&) {
+    if (call == "CreateNewOutputFile") archivesWritten += letGo == 0 ? 0 : 1;
+    return IoResult::Ok();
+  };
+  const int code = ApplyPayload(files, payload, options, [&] {
+    ++letGo;
+    for (Bytes& bytes : held) std::fill(bytes.begin(), bytes.end(), std::uint8_t{'#'});
+  });
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(letGo, 1);
+  EXPECT_EQ(archivesWritten, 1u) << "let go before the last archive was packed";
+  const std::vector<std::pair<std::string, Bytes>> torvik = {
+      {"config.cpp", BytesOf("class New {};")},
+      {"data/keep.txt", BytesOf("kept as it was")},
+      {"new/added.txt", BytesOf("added")},
+      {"scripts/init.sqf", BytesOf("hint 10;")}};
+  EXPECT_TRUE(Unpacked(Game("Torvik.pbo")) == torvik);
+  const std::vector<std::pair<std::string, Bytes>> other = {
+      {"readme.txt", BytesOf("other, patched")}, {"x.sqf", BytesOf("hint 2;")}};
+  EXPECT_TRUE(Unpacked(Game("other.PBO")) == other);
+}
+
 // The read-back compares every entry with its file: a stored entry has no checksum, so a
 // byte that changes on its way to the disk would otherwise pass unnoticed.
 TEST_F(ApplyPayloadTest, AnArchiveThatReadsBackWrongIsNeverPutInPlace) {
