@@ -43,6 +43,31 @@ measure() {
   printf '%-52s wall %8s  cpu %7s s  peak %6d MB\n' "$label" "$wall" "$cpu" $((rss / 1024))
 }
 
+# measure_wine LABEL COMMAND...: as measure, for pbo.exe under Wine; /usr/bin/time sees
+# only the launcher, so the peak is the Wine process's own (VmHWM, sampled twice a second;
+# under QEMU it includes the emulator).
+measure_wine() {
+  local label=$1 peak=0 pid hwm start job
+  shift
+  start=$(date +%s.%N)
+  "$@" >out.txt 2>&1 &
+  job=$!
+  while kill -0 "$job" 2>/dev/null; do
+    for pid in $(pgrep -f "wine.*pbo\.exe.*scale-bench" || true); do
+      hwm=$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
+      [ "${hwm:-0}" -gt "$peak" ] && peak=$hwm
+    done
+    sleep 0.5
+  done
+  if ! wait "$job"; then
+    echo "$label: failed:" >&2
+    tail -n 5 out.txt >&2
+    return 0
+  fi
+  printf '%-52s wall %8s s  peak %6d MB (sampled)\n' "$label" \
+    "$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')" $((peak / 1024))
+}
+
 project() {  # project FOLDER TITLE: a project for the target Bench.pbo with FOLDER's files
   rm -rf project
   write_bench_project "$2" Bench.pbo "$(realpath "$1")"
@@ -86,10 +111,10 @@ measure "pbo apply ($payload_mb MB)" "$pbo" apply -q large.exe apply-large/Bench
 if [ -n "${WINE_ROWS:-}" ] && [ -e "$win32/bin/pbo.exe" ]; then
   echo "-- pbo.exe (i686) under Wine; 32-bit code runs under QEMU here"
   "$win32/wine-run.sh" --start >/dev/null 2>&1 || true
-  measure "pbo.exe make-patch ($payload_mb MB)" "$win32/wine-run.sh" "$win32/bin/pbo.exe" \
+  measure_wine "pbo.exe make-patch ($payload_mb MB)" "$win32/wine-run.sh" "$win32/bin/pbo.exe" \
     make-patch -q "$(windows "$work/project/project.toml")" -o "$(windows "$work/large32.exe")" \
     --template "$(windows "$win32/bin/runner.exe")"
   mkdir -p wine-large && cp large-target/Bench.pbo wine-large/
-  measure "pbo.exe apply ($payload_mb MB)" "$win32/wine-run.sh" "$win32/bin/pbo.exe" apply -q \
+  measure_wine "pbo.exe apply ($payload_mb MB)" "$win32/wine-run.sh" "$win32/bin/pbo.exe" apply -q \
     "$(windows "$work/large.exe")" "$(windows "$work/wine-large/Bench.pbo")"
 fi
