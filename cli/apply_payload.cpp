@@ -5,6 +5,7 @@
 #include "apply_payload.hpp"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "archive_patch.hpp"
 #include "console.hpp"
 #include "core/names.hpp"
+#include "laid_tree.hpp"
 #include "ops/paths.hpp"
 #include "stop_signal.hpp"
 #include "system_file_system.hpp"
@@ -109,16 +111,19 @@ int PlanJobs(FileSystem& fs, const maker::RunnerPayload& payload,
   return code;
 }
 
-LayOver FromMemory(const ArchiveJob& job) {
-  return [&job](FileSystem& fs, const std::string& tree, std::size_t& laid) {
+// `laidOver` is called once every file of `job` is laid over (when given).
+LayOver FromMemory(const ArchiveJob& job, const std::function<void()>& laidOver) {
+  return [&job, laidOver](FileSystem& fs, const std::string& tree, std::size_t& laid) {
+    LaidTree laying(fs, tree);
     for (const TreeFile& item : job.files) {
       if (StopRequested()) return Status::Failed(StatusCode::kInterrupted, job.archive);
-      const std::vector<std::uint8_t>& content = item.file->content;
+      const std::span<const std::uint8_t> content = item.file->bytes();
       const Status written =
-          WriteIntoTree(fs, ResolveInTree(fs, tree, item.inside), content.data(), content.size());
+          laying.Write(laying.Resolve(item.inside), content.data(), content.size());
       if (!written) return written;
       ++laid;
     }
+    if (laidOver) laidOver();
     return Status::Ok();
   };
 }
@@ -140,7 +145,8 @@ void ReportPartial(const std::vector<ArchiveJob>& jobs, std::size_t stopped, con
 
 }  // namespace
 
-int ApplyPayload(FileSystem& fs, const maker::RunnerPayload& payload, const ApplyOptions& options) {
+int ApplyPayload(FileSystem& fs, const maker::RunnerPayload& payload, const ApplyOptions& options,
+                 const std::function<void()>& laidOverAll) {
   std::vector<ArchiveJob> jobs;
   const int planned = PlanJobs(fs, payload, options.archives, jobs);
   if (planned != kExitSuccess) return planned;
@@ -151,7 +157,9 @@ int ApplyPayload(FileSystem& fs, const maker::RunnerPayload& payload, const Appl
       ReportPartial(jobs, i, "stop");
       return StopExitCode();
     }
-    switch (PatchArchive(fs, jobs[i].archive, FromMemory(jobs[i]), {options.jobs, options.quiet})) {
+    const bool last = i + 1 == jobs.size();
+    const LayOver layOver = FromMemory(jobs[i], last ? laidOverAll : std::function<void()>());
+    switch (PatchArchive(fs, jobs[i].archive, layOver, {options.jobs, options.quiet})) {
       case PatchOutcome::kPatched:
         break;
       case PatchOutcome::kInterrupted:

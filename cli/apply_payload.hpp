@@ -3,6 +3,8 @@
 // laid over the archives named on the command line, each patched as `pbo patch` patches
 // one (archive_patch.hpp).
 
+#include <functional>
+
 #include "commands.hpp"
 #include "maker/runner_payload.hpp"
 #include "platform/platform.hpp"
@@ -14,8 +16,11 @@ namespace pbo::tool {
 // 2) found before anything changes, as is a missing archive (exit 1). Then the archives
 // are patched in the order given; the first failure or stop ends the run with that
 // archive as it was, and the report names the archives patched before it. Returns the
-// exit code.
-int ApplyPayload(FileSystem& fs, const maker::RunnerPayload& payload, const ApplyOptions& options);
+// exit code. `laidOverAll`, when given, is called once the last archive's files are laid
+// over, the payload's bytes no longer needed: the caller may free them before that
+// archive is packed (the payload is not read after it).
+int ApplyPayload(FileSystem& fs, const maker::RunnerPayload& payload, const ApplyOptions& options,
+                 const std::function<void()>& laidOverAll = {});
 // The same on the system's file system.
 int ApplyPayload(const maker::RunnerPayload& payload, const ApplyOptions& options);
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "archive_file.hpp"
@@ -63,41 +64,10 @@ PatchOutcome Interrupted(const std::string& archive) {
 
 }  // namespace
 
-std::string ResolveInTree(FileSystem& fs, const std::string& tree, std::string_view name) {
-  std::string path = tree;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    const std::size_t end = std::min(name.find('\\', start), name.size());
-    const std::string component(name.substr(start, end - start));
-    std::vector<FolderItem> items;
-    std::string match;
-    if (fs.ListFolder(path, items)) {
-      for (const FolderItem& item : items) {
-        if (item.name == component) {
-          match = item.name;
-          break;
-        }
-        if (match.empty() && SameName(item.name, component)) match = item.name;
-      }
-    }
-    path += '\\' + (match.empty() ? component : match);
-    start = end + 1;
-  }
-  return path;
-}
+namespace {
 
-Status WriteIntoTree(FileSystem& fs, const std::string& path, const std::uint8_t* data,
-                     std::size_t size) {
-  const std::string folder = path.substr(0, path.find_last_of('\\'));
-  const IoResult made = fs.MakeFolders(folder);
-  if (!made) return Status::Failed(StatusCode::kCannotCreateFolder, folder, made.reason);
-  const IoResult written = fs.WriteWholeFile(path, data, size);
-  if (!written) return Status::Failed(StatusCode::kCannotWriteFile, path, written.reason);
-  return Status::Ok();
-}
-
-PatchOutcome PatchArchive(FileSystem& fs, const std::string& archive, const LayOver& layOver,
-                          const PatchSettings& settings) {
+PatchOutcome PatchInTemporaryFolder(FileSystem& fs, const std::string& archive,
+                                    const LayOver& layOver, const PatchSettings& settings) {
   // Held from before the first read until the new archive is in place or rolled back: a
   // second writer meanwhile would otherwise have its result packed over by this one.
   ArchiveLock lock(fs, archive, kNoPathLimit);
@@ -176,6 +146,20 @@ PatchOutcome PatchArchive(FileSystem& fs, const std::string& archive, const LayO
                 archive.c_str(), laid, packing.entriesDone(), archive.c_str());
   }
   return PatchOutcome::kPatched;
+}
+
+}  // namespace
+
+PatchOutcome PatchArchive(FileSystem& fs, const std::string& archive, const LayOver& layOver,
+                          const PatchSettings& settings) {
+  // The archive, its entries and the patch's files are held in memory: an archive too
+  // large for what is left is named. The temporary folder goes with the stack.
+  try {
+    return PatchInTemporaryFolder(fs, archive, layOver, settings);
+  } catch (const std::bad_alloc&) {
+    PrintError(archive, "not patched: not enough memory to patch it");
+    return PatchOutcome::kFailed;
+  }
 }
 
 }  // namespace pbo::tool

@@ -38,13 +38,4 @@ enum class PatchOutcome {
 PatchOutcome PatchArchive(FileSystem& fs, const std::string& archive, const LayOver& layOver,
                           const PatchSettings& settings);
 
-// The path in `tree` that `name` ('\'-separated, relative) replaces. Each component takes
-// the letter case of an item already there, so a patch file Config.cpp replaces
-// config.cpp on a file system that tells the two apart, as it would on Windows.
-std::string ResolveInTree(FileSystem& fs, const std::string& tree, std::string_view name);
-
-// Writes `size` bytes at `path`, creating the folders on the way.
-Status WriteIntoTree(FileSystem& fs, const std::string& path, const std::uint8_t* data,
-                     std::size_t size);
-
 }  // namespace pbo::tool

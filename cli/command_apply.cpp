@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,19 +28,27 @@ constexpr std::uint64_t kMostRunnerBytes = std::uint64_t{1} << 30;
 int RunApply(const ApplyOptions& options) {
   const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
   std::unique_ptr<FileView> runner;
-  if (!ViewBoundedFile(*fs, options.runner, kMostRunnerBytes,
-                       "larger than 1 GiB; not a patch runner", runner)) {
+  try {
+    if (!ViewBoundedFile(*fs, options.runner, kMostRunnerBytes,
+                         "larger than 1 GiB; not a patch runner", runner)) {
+      return kExitFailure;
+    }
+  } catch (const std::bad_alloc&) {
+    PrintError(options.runner, "cannot read the runner: not enough memory to hold it");
     return kExitFailure;
   }
   std::string error;
+  // The patch files are taken from the runner's bytes where they lie, never copied: the
+  // runner is held once, until the last archive's files are laid over.
   const std::optional<maker::RunnerPayload> payload =
-      maker::ReadRunner(std::span<const std::uint8_t>(runner->data(), runner->size()), error);
+      maker::ReadRunner(std::span<const std::uint8_t>(runner->data(), runner->size()), error, true);
   if (!payload) {
     PrintError(options.runner, error);
     return kExitFailure;
   }
-  runner.reset();  // the payload holds its own copies of the patch files
-  return ApplyPayload(*fs, *payload, options);
+  // The last archive's pack and read-back need memory of their own: the runner goes as
+  // soon as its files are laid over.
+  return ApplyPayload(*fs, *payload, options, [&runner] { runner.reset(); });
 }
 
 }  // namespace pbo::tool

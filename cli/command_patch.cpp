@@ -7,6 +7,7 @@
 #include "archive_patch.hpp"
 #include "commands.hpp"
 #include "console.hpp"
+#include "laid_tree.hpp"
 #include "ops/folder_walk.hpp"
 #include "stop_signal.hpp"
 #include "system_file_system.hpp"
@@ -15,11 +16,12 @@ namespace pbo::tool {
 
 namespace {
 
-Status CopyFile(FileSystem& fs, const WalkedFile& file, const std::string& target) {
+Status CopyFile(FileSystem& fs, LaidTree& tree, const WalkedFile& file) {
   std::unique_ptr<FileView> content;
   const IoResult read = fs.ViewFile(file.path, content);
   if (!read) return Status::Failed(StatusCode::kCannotReadFile, file.path, read.reason);
-  const Status written = WriteIntoTree(fs, target, content->data(), content->size());
+  const std::string target = tree.Resolve(file.name);
+  const Status written = tree.Write(target, content->data(), content->size());
   if (!written) return written;
   // A copy keeps the patch file's time, which the repacked entry then records.
   (void)fs.SetLastWriteTime(target, file.lastWrite);
@@ -41,10 +43,11 @@ int RunPatch(const PatchOptions& options) {
     WalkOptions walk;
     walk.followFileLinks = false;
     walk.onSkipped = [](const Status& skipped) { PrintStatus(skipped); };
+    LaidTree laying(files, tree);
     return WalkFolder(files, options.patchFolder, walk, [&](const WalkedFile& file) {
       if (StopRequested()) return Status::Failed(StatusCode::kInterrupted, file.path);
       ++laid;
-      return CopyFile(files, file, ResolveInTree(files, tree, file.name));
+      return CopyFile(files, laying, file);
     });
   };
   switch (PatchArchive(*fs, options.archive, fromFolder, {options.jobs, options.quiet})) {

@@ -1,17 +1,45 @@
 #include "make_runner.hpp"
 
+#include <optional>
 #include <span>
+#include <utility>
 
 #include "ops/replace_file.hpp"
 #include "runner_payload.hpp"
 
 namespace pbo::maker {
+namespace {
+
+// The program file written straight into the runner's new file; the first failure is kept.
+class FileSink final : public pe::ImageSink {
+ public:
+  explicit FileSink(OutputFile& file) : file_(file) {}
+
+  bool Append(std::span<const std::uint8_t> bytes) override {
+    return Keep(file_.Append(bytes.data(), bytes.size()));
+  }
+  bool Overwrite(std::size_t offset, std::span<const std::uint8_t> bytes) override {
+    return Keep(file_.WriteAt(offset, bytes.data(), bytes.size()));
+  }
+
+  std::optional<IoResult> failure;
+
+ private:
+  bool Keep(IoResult result) {
+    if (!result && !failure) failure = std::move(result);
+    return !failure;
+  }
+
+  OutputFile& file_;
+};
+
+}  // namespace
 
 MadeRunner MakeRunner(FileSystem& fs, const PatchProject& project, const std::string& projectFolder,
                       const LoadOptions& options, const TemplateReader& readTemplate,
                       const std::string& output) {
   MadeRunner made;
-  const std::optional<RunnerPayload> payload =
+  std::optional<RunnerPayload> payload =
       LoadPayload(fs, project, projectFolder, options, made.problems);
   if (!payload) {
     made.step = MakeStep::kProject;
@@ -22,22 +50,36 @@ MadeRunner MakeRunner(FileSystem& fs, const PatchProject& project, const std::st
     made.step = MakeStep::kTemplate;
     return made;
   }
-  const std::vector<std::uint8_t> runner =
+  const std::size_t targets = payload->targets.size();
+  const std::size_t files = payload->files.size();
+  std::size_t bytes = 0;
+  for (const PayloadFile& file : payload->files) bytes += file.content.size();
+  // The patch files move into the runner's image and go from there straight to the file:
+  // the payload is held once, never a second time as the program's bytes.
+  const std::optional<pe::Image> runner =
       BuildRunner(std::span<const std::uint8_t>(runnerTemplate->data(), runnerTemplate->size()),
-                  *payload, made.reason);
-  if (runner.empty()) {
+                  std::move(*payload), made.reason);
+  runnerTemplate.reset();
+  payload.reset();
+  if (!runner) {
     made.step = MakeStep::kBuild;
     return made;
   }
-  const IoResult written = WriteReplacing(fs, output, runner);
+  std::string unfit;
+  const IoResult written = WriteReplacing(fs, output, [&](OutputFile& file) {
+    FileSink sink(file);
+    if (runner->WriteTo(sink, unfit)) return IoResult::Ok();
+    return sink.failure ? sink.failure.value() : IoResult::Failed(unfit);
+  });
   if (!written) {
-    made.step = MakeStep::kWrite;
-    made.reason = written.reason;
+    const bool built = unfit.empty();
+    made.step = built ? MakeStep::kWrite : MakeStep::kBuild;
+    made.reason = built ? written.reason : "cannot write the runner: " + unfit;
     return made;
   }
-  made.targets = payload->targets.size();
-  made.files = payload->files.size();
-  for (const PayloadFile& file : payload->files) made.bytes += file.content.size();
+  made.targets = targets;
+  made.files = files;
+  made.bytes = bytes;
   return made;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 
 #include "core/layout.hpp"
 #include "core/names.hpp"
@@ -168,13 +169,21 @@ class Checker {
                            " once letter case is ignored, as Windows ignores it");
         return Status::Ok();
       }
-      std::unique_ptr<FileView> view;
-      const IoResult read = fs_.ViewFile(file.path, view);
-      if (!read) {
-        Problem(field, shown + ": " + read.reason);
-        return Status::Ok();
+      // The payload is held in memory whole: the file that does not fit is named, and no
+      // file is read after it (each would fail alike).
+      if (outOfMemory_) return Status::Ok();
+      try {
+        std::unique_ptr<FileView> view;
+        const IoResult read = fs_.ViewFile(file.path, view);
+        if (!read) {
+          Problem(field, shown + ": " + read.reason);
+          return Status::Ok();
+        }
+        files.push_back({base + "\\" + name, Copy(*view)});
+      } catch (const std::bad_alloc&) {
+        Problem(field, shown + ": not enough memory to hold it with the patch's other files");
+        outOfMemory_ = true;
       }
-      files.push_back({base + "\\" + name, Copy(*view)});
       return Status::Ok();
     });
     if (!walked)
@@ -211,6 +220,7 @@ class Checker {
   LoadOptions options_;
   std::vector<ProjectProblem>& problems_;
   bool failed_ = false;
+  bool outOfMemory_ = false;
   std::uint64_t read_ = 0;
   std::uint64_t total_ = 0;
 };

@@ -65,22 +65,22 @@ std::string Text1252(const std::optional<std::u16string>& text) {
 
 }  // namespace
 
-std::vector<std::uint8_t> BuildRunner(std::span<const std::uint8_t> templateFile,
-                                      const RunnerPayload& payload, std::string& error) {
+std::optional<pe::Image> BuildRunner(std::span<const std::uint8_t> templateFile,
+                                     RunnerPayload&& payload, std::string& error) {
   std::string why;
   std::optional<pe::Image> image = pe::Image::Read(templateFile, why);
   if (!image) {
     error = "not a program file this tool can edit: " + why;
-    return {};
+    return std::nullopt;
   }
   pe::ResourceTable& table = image->resources();
   const std::optional<RunnerParts> parts = FindParts(table, error);
-  if (!parts) return {};
+  if (!parts) return std::nullopt;
   // Only one language of each resource is rewritten; the player's system might choose an
   // untouched other one.
   if (const std::string fault = TemplateLanguageFault(table); !fault.empty()) {
     error = "the template's " + fault;
-    return {};
+    return std::nullopt;
   }
   // New payload resources take the language the template's payload stands in.
   const std::uint16_t language = parts->manifest->language;
@@ -93,19 +93,19 @@ std::vector<std::uint8_t> BuildRunner(std::span<const std::uint8_t> templateFile
   }
   if (const std::string fault = payload::CheckManifest(manifest); !fault.empty()) {
     error = "the payload does not fit a runner: " + fault;
-    return {};
+    return std::nullopt;
   }
 
   std::optional<pe::DialogTemplate> main = ReadDialog(*parts->mainWindow, kMainWindow, error);
   std::optional<pe::DialogTemplate> info = ReadDialog(*parts->infoWindow, kInfoWindow, error);
-  if (!main || !info) return {};
+  if (!main || !info) return std::nullopt;
   main->SetCaption(Text1252ToUtf16(payload.title));
   if (!info->SetControlText(kCreditControl, Text1252ToUtf16(payload.credit)) ||
       !info->SetControlText(kLinkControl, Text1252ToUtf16(payload.linkText))) {
     error =
         "not a patch runner of this project (its information window lacks the credit "
         "line or the link)";
-    return {};
+    return std::nullopt;
   }
   const std::uint16_t mainLanguage = parts->mainWindow->language;
   const std::uint16_t infoLanguage = parts->infoWindow->language;
@@ -122,7 +122,7 @@ std::vector<std::uint8_t> BuildRunner(std::span<const std::uint8_t> templateFile
   std::optional<pe::BitmapResource> banner = pe::ReadBitmapFile(payload.bannerBitmap, why);
   if (!banner) {
     error = "banner: " + why;
-    return {};
+    return std::nullopt;
   }
   table.Set(ResourceId::Number(pe::kTypeBitmap), ResourceId::Number(kBannerId), language,
             std::move(banner->data));
@@ -131,36 +131,48 @@ std::vector<std::uint8_t> BuildRunner(std::span<const std::uint8_t> templateFile
     const auto icon = pe::ReadIconFile(payload.iconFile, why);
     if (!icon) {
       error = "icon: " + why;
-      return {};
+      return std::nullopt;
     }
     // The program's icon and the error box's icon are the same picture.
     if (!pe::ReplaceIconGroup(table, ResourceId::Name(kMainIcon), language, *icon) ||
         !pe::ReplaceIconGroup(table, ResourceId::Number(kErrorBoxIconId), language, *icon)) {
       error = "icon: the runner has no room for its pictures";
-      return {};
+      return std::nullopt;
     }
   }
 
   table.RemoveType(ResourceId::Name(payload::kPatchFileType));
   for (std::size_t i = 0; i < payload.files.size(); ++i) {
     table.Set(ResourceId::Name(payload::kPatchFileType),
-              ResourceId::Name(manifest.files[i].resourceName), language, payload.files[i].content);
+              ResourceId::Name(manifest.files[i].resourceName), language,
+              std::move(payload.files[i].content));
   }
+  return image;
+}
 
+std::vector<std::uint8_t> BuildRunnerFile(std::span<const std::uint8_t> templateFile,
+                                          RunnerPayload payload, std::string& error) {
+  const std::optional<pe::Image> image = BuildRunner(templateFile, std::move(payload), error);
+  if (!image) return {};
+  std::string why;
   std::vector<std::uint8_t> written = image->Write(why);
   if (written.empty()) error = "cannot write the runner: " + why;
   return written;
 }
 
 std::optional<RunnerPayload> ReadRunner(std::span<const std::uint8_t> runnerFile,
-                                        std::string& error) {
+                                        std::string& error, bool leaveFilesInRunner) {
   std::string why;
-  const std::optional<pe::Image> image = pe::Image::Read(runnerFile, why);
-  if (!image) {
+  // Only the patch files may be left in the runner: the other resources are read as
+  // bytes of their own.
+  const ResourceId patchFiles = ResourceId::Name(payload::kPatchFileType);
+  const std::optional<pe::ResourceTable> resources =
+      pe::Image::ReadResources(runnerFile, leaveFilesInRunner ? &patchFiles : nullptr, why);
+  if (!resources) {
     error = "not a program file of a patch runner: " + why;
     return std::nullopt;
   }
-  const pe::ResourceTable& table = image->resources();
+  const pe::ResourceTable& table = *resources;
   const std::optional<RunnerParts> parts = FindParts(table, error);
   if (!parts) return std::nullopt;
   // Which of several languages the runner reads depends on the player's system: no guess.
@@ -186,7 +198,7 @@ std::optional<RunnerPayload> ReadRunner(std::span<const std::uint8_t> runnerFile
               record.relativePath + ")";
       return std::nullopt;
     }
-    payload.files.push_back({record.relativePath, file->data});
+    payload.files.push_back({record.relativePath, file->data, file->inFile});
   }
   const std::optional<pe::DialogTemplate> main = ReadDialog(*parts->mainWindow, kMainWindow, error);
   const std::optional<pe::DialogTemplate> info = ReadDialog(*parts->infoWindow, kInfoWindow, error);

@@ -10,12 +10,21 @@
 #include <vector>
 
 #include "payload/manifest.hpp"
+#include "pe/image.hpp"
 
 namespace pbo::maker {
 
 struct PayloadFile {
   std::string relativePath;  // 8-bit, '\'-separated, first component a target's base name
   std::vector<std::uint8_t> content;
+  // For a payload read with its files left in the runner (ReadRunner's `leaveFilesInRunner`):
+  // the file's bytes there, `content` staying empty. Valid as long as the runner's bytes.
+  std::span<const std::uint8_t> inRunner{};
+
+  // The file's bytes, wherever they are held.
+  std::span<const std::uint8_t> bytes() const noexcept {
+    return inRunner.empty() ? std::span<const std::uint8_t>(content) : inRunner;
+  }
 };
 
 // Every value a runner takes from its resources. Texts are 8-bit (Windows-1252).
@@ -31,16 +40,23 @@ struct RunnerPayload {
   std::vector<PayloadFile> files;  // in the order their resources are numbered
 };
 
-// Writes `payload` into the runner `templateFile` and returns the new program file; empty
-// with one line in `error` when the template is not a runner of ours or the payload does
-// not fit it.
-std::vector<std::uint8_t> BuildRunner(std::span<const std::uint8_t> templateFile,
-                                      const RunnerPayload& payload, std::string& error);
+// Writes `payload` into the runner `templateFile` and returns the new program, to be
+// written with pe::Image::WriteTo; nothing with one line in `error` when the template is
+// not a runner of ours or the payload does not fit it. The patch files' bytes are moved
+// from `payload` into the program, never copied: a payload as large as the memory there
+// is is held once.
+std::optional<pe::Image> BuildRunner(std::span<const std::uint8_t> templateFile,
+                                     RunnerPayload&& payload, std::string& error);
+// The same, the program file's bytes returned (empty with `error` set).
+std::vector<std::uint8_t> BuildRunnerFile(std::span<const std::uint8_t> templateFile,
+                                          RunnerPayload payload, std::string& error);
 
 // Reads the payload of a runner (either word size): the manifest, each patch file, the
 // texts; the banner and icon are left empty. Nothing with `error` set when the file is not
-// a runner of ours or its payload is damaged.
+// a runner of ours or its payload is damaged. With `leaveFilesInRunner` the patch files'
+// bytes are not copied (PayloadFile::inRunner): the caller keeps `runnerFile` as long as
+// the payload.
 std::optional<RunnerPayload> ReadRunner(std::span<const std::uint8_t> runnerFile,
-                                        std::string& error);
+                                        std::string& error, bool leaveFilesInRunner = false);
 
 }  // namespace pbo::maker

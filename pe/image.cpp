@@ -423,6 +423,36 @@ std::optional<Movable> FindMovable(std::span<const std::uint8_t> file, const Hea
   return movable;
 }
 
+// ImageChecksum computed over pieces given in order. The one's-complement sum is the same
+// whether it is folded after every word or once at the end, so the words' sum is kept
+// whole (a 64-bit sum of 16-bit words cannot overflow below 2^48 words).
+class StreamedChecksum {
+ public:
+  explicit StreamedChecksum(std::uint64_t skipped) : skipped_(skipped) {}
+
+  void Add(std::span<const std::uint8_t> piece) {
+    for (const std::uint8_t byte : piece) {
+      if (at_ < skipped_ || at_ - skipped_ >= 4) {
+        sum_ += (at_ & 1) == 0 ? byte : std::uint64_t{byte} << 8;
+      }
+      ++at_;
+    }
+  }
+
+  std::uint32_t Finish(std::uint64_t length) const {
+    std::uint64_t sum = sum_;
+    while ((sum >> 16) != 0) {
+      sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    return static_cast<std::uint32_t>(sum + length);
+  }
+
+ private:
+  std::uint64_t skipped_;
+  std::uint64_t at_ = 0;
+  std::uint64_t sum_ = 0;
+};
+
 }  // namespace
 
 std::optional<Image> Image::Read(std::span<const std::uint8_t> file, std::string& error) {
@@ -452,19 +482,52 @@ std::optional<Image> Image::Read(std::span<const std::uint8_t> file, std::string
   return image;
 }
 
+std::optional<ResourceTable> Image::ReadResources(std::span<const std::uint8_t> file,
+                                                  const ResourceId* leaveInFile,
+                                                  std::string& error) {
+  const auto headers = ReadHeaders(file, error);
+  if (!headers || !FindMovable(file, *headers, error)) {
+    return std::nullopt;
+  }
+  std::vector<RawRange> raw;
+  for (const Section& s : headers->sections) {
+    raw.push_back(s.Raw());
+  }
+  return ReadResourceTree(file, raw, headers->Dir(kResourceDirectory).rva, error, leaveInFile);
+}
+
 std::vector<std::uint8_t> Image::Write(std::string& error) const {
+  class Collected final : public ImageSink {
+   public:
+    bool Append(std::span<const std::uint8_t> piece) override {
+      bytes.insert(bytes.end(), piece.begin(), piece.end());
+      return true;
+    }
+    bool Overwrite(std::size_t offset, std::span<const std::uint8_t> piece) override {
+      std::copy(piece.begin(), piece.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+      return true;
+    }
+    std::vector<std::uint8_t> bytes;
+  } collected;
+  if (!WriteTo(collected, error)) {
+    return {};
+  }
+  return std::move(collected.bytes);
+}
+
+bool Image::WriteTo(ImageSink& sink, std::string& error) const {
   // The headers were checked by Read; reading them again gives the same offsets.
   const auto headers = ReadHeaders(file_, error);
   if (!headers || headers->peOffset != peOffset_) {
-    return {};
+    return false;
   }
   const Headers& h = *headers;
   const Section& oldResource = h.sections[resourceSection_];
-  auto section = BuildResourceSection(resources_, oldResource.rva, kMostImageBytes, error);
-  if (!section) {
-    return {};
+  const auto sectionSize = ResourceSectionSize(resources_, oldResource.rva, kMostImageBytes, error);
+  if (!sectionSize) {
+    return false;
   }
-  const std::uint64_t resourceSize = section->size();
+  const std::uint64_t resourceSize = *sectionSize;
   const std::uint64_t resourceRaw = AlignUp(resourceSize, h.fileAlignment);
   std::uint64_t end = oldResource.rawOffset + resourceRaw;
   std::uint64_t imageEnd = oldResource.rva + resourceSize;
@@ -480,21 +543,21 @@ std::vector<std::uint8_t> Image::Write(std::string& error) const {
   const std::uint64_t sizeOfImage = AlignUp(imageEnd, h.sectionAlignment);
   if (end > kMostImageBytes || sizeOfImage > 0xFFFFFFFFull) {
     error = "the resources would make the program file too large";
-    return {};
+    return false;
   }
 
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(end), 0);
-  const std::span<std::uint8_t> bytes(out);
+  // Everything before the resource section, the headers that change included (the
+  // reader placed every section's raw data after the section table).
+  std::vector<std::uint8_t> head(
+      file_.begin(), file_.begin() + static_cast<std::ptrdiff_t>(oldResource.rawOffset));
+  const std::span<std::uint8_t> bytes(head);
   const auto u32 = [](std::uint64_t v) { return static_cast<std::uint32_t>(v); };
-  std::copy_n(file_.data(), oldResource.rawOffset, out.data());
-  std::copy(section->begin(), section->end(), out.data() + oldResource.rawOffset);
   PutLe32(bytes, oldResource.header + 8, u32(resourceSize));
   PutLe32(bytes, oldResource.header + 16, u32(resourceRaw));
   PutLe32(bytes, h.directories + 8 * kResourceDirectory, oldResource.rva);
   PutLe32(bytes, h.directories + 8 * kResourceDirectory + 4, u32(resourceSize));
   if (relocationSection_) {
     const Section& rel = h.sections[*relocationSection_];
-    std::copy_n(file_.data() + rel.rawOffset, rel.rawSize, out.data() + relocationRaw);
     PutLe32(bytes, rel.header + 12, u32(relocationRva));
     PutLe32(bytes, rel.header + 20, rel.rawSize == 0 ? 0 : u32(relocationRaw));
     const Directory dir = h.Dir(kRelocationDirectory);
@@ -510,9 +573,41 @@ std::vector<std::uint8_t> Image::Write(std::string& error) const {
     PutLe32(bytes, h.optional + kSizeOfInitializedData,
             u32(static_cast<std::uint64_t>(std::clamp<std::int64_t>(updated, 0, 0xFFFFFFFF))));
   }
-  PutLe32(bytes, h.optional + kCheckSum, 0);
-  PutLe32(bytes, h.optional + kCheckSum, ImageChecksum(out, h.optional + kCheckSum));
-  return out;
+  const std::size_t checksumAt = h.optional + kCheckSum;
+  PutLe32(bytes, checksumAt, 0);
+
+  StreamedChecksum checksum(checksumAt);
+  std::uint64_t written = 0;
+  const auto put = [&](std::span<const std::uint8_t> piece) {
+    checksum.Add(piece);
+    written += piece.size();
+    return sink.Append(piece);
+  };
+  const auto zerosUpTo = [&](std::uint64_t offset) {
+    static constexpr std::uint8_t kZeros[4096] = {};
+    while (written < offset) {
+      const auto piece =
+          static_cast<std::size_t>(std::min<std::uint64_t>(offset - written, sizeof kZeros));
+      if (!put(std::span<const std::uint8_t>(kZeros, piece))) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (!put(head) || !WriteResourceSection(resources_, oldResource.rva, put) ||
+      !zerosUpTo(oldResource.rawOffset + resourceRaw)) {
+    return false;
+  }
+  if (relocationSection_) {
+    const Section& rel = h.sections[*relocationSection_];
+    if (!zerosUpTo(relocationRaw) ||
+        !put(std::span<const std::uint8_t>(file_).subspan(rel.rawOffset, rel.rawSize))) {
+      return false;
+    }
+  }
+  std::uint8_t sum[4] = {};
+  PutLe32(sum, 0, checksum.Finish(written));
+  return sink.Overwrite(checksumAt, sum);
 }
 
 std::uint32_t ImageChecksum(std::span<const std::uint8_t> file, std::size_t checksumOffset) {

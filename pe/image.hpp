@@ -30,10 +30,27 @@ namespace pbo::pe {
 // fields' range.
 inline constexpr std::size_t kMostImageBytes = 1u << 30;
 
+// Where a program file goes as Image::WriteTo writes it: its bytes in order, a piece at a
+// time; then, once all are given, the checksum's 4 bytes over bytes already given (the
+// checksum covers the whole file, so it is known only at the end).
+class ImageSink {
+ public:
+  virtual ~ImageSink() = default;
+  virtual bool Append(std::span<const std::uint8_t> bytes) = 0;
+  virtual bool Overwrite(std::size_t offset, std::span<const std::uint8_t> bytes) = 0;
+};
+
 class Image {
  public:
   // Reads `file`; on refusal returns nothing and sets `error` to one line.
   static std::optional<Image> Read(std::span<const std::uint8_t> file, std::string& error);
+
+  // The resources of `file`, which is checked as Read checks it, without a copy of the
+  // file: the resources of the type `leaveInFile` (when given) keep their bytes there
+  // (Resource::inFile), valid as long as `file`'s.
+  static std::optional<ResourceTable> ReadResources(std::span<const std::uint8_t> file,
+                                                    const ResourceId* leaveInFile,
+                                                    std::string& error);
 
   bool is64() const noexcept { return is64_; }
   const ResourceTable& resources() const noexcept { return resources_; }
@@ -42,6 +59,11 @@ class Image {
   // The program file with the resource section rebuilt from resources(); empty with
   // `error` set when the result would exceed the limits.
   std::vector<std::uint8_t> Write(std::string& error) const;
+  // The same bytes handed to `sink` as they are made: the resources' bytes are never
+  // copied, so a program file as large as its resources is never held in memory. False
+  // when the result would exceed the limits (`error` set, nothing given to `sink`) or as
+  // soon as `sink` fails.
+  bool WriteTo(ImageSink& sink, std::string& error) const;
 
  private:
   std::vector<std::uint8_t> file_;

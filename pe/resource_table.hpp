@@ -5,6 +5,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,10 @@ struct Resource {
   std::uint16_t language = 0;
   std::uint32_t codePage = 0;  // as the data entry records it; 0 for everything we write
   std::vector<std::uint8_t> data;
+  // For a table read with some resources left in the file (ReadResourceTree's
+  // `leaveInFile`): those resources' bytes where they lie, `data` staying empty. Valid as
+  // long as the file's bytes; such a table is for reading, never for writing an image.
+  std::span<const std::uint8_t> inFile{};
 };
 
 class ResourceTable {

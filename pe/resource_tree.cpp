@@ -24,8 +24,8 @@ std::string KeyText(const ResourceId& type, const ResourceId& name, std::uint16_
 class TreeReader {
  public:
   TreeReader(std::span<const std::uint8_t> file, std::span<const RawRange> sections,
-             std::span<const std::uint8_t> tree, std::string& error)
-      : file_(file), sections_(sections), tree_(tree), error_(error) {}
+             std::span<const std::uint8_t> tree, const ResourceId* leaveInFile, std::string& error)
+      : file_(file), sections_(sections), tree_(tree), leaveInFile_(leaveInFile), error_(error) {}
 
   // Reads the tree, then orders what it found: a tree listed out of order (the loader
   // could not search it, but we can repair it) is sorted once rather than inserted into
@@ -152,10 +152,13 @@ class TreeReader {
       return Fail("resources hold more bytes than the file (shared resource data)");
     }
     const std::size_t at = holder->fileOffset + (rva - holder->rva);
-    Resource resource{
-        type, name, language, codePage,
-        std::vector<std::uint8_t>(file_.begin() + static_cast<std::ptrdiff_t>(at),
-                                  file_.begin() + static_cast<std::ptrdiff_t>(at + size))};
+    Resource resource{type, name, language, codePage, {}};
+    if (leaveInFile_ != nullptr && type == *leaveInFile_) {
+      resource.inFile = file_.subspan(at, size);
+    } else {
+      resource.data.assign(file_.begin() + static_cast<std::ptrdiff_t>(at),
+                           file_.begin() + static_cast<std::ptrdiff_t>(at + size));
+    }
     found_.push_back(std::move(resource));
     return true;
   }
@@ -163,6 +166,7 @@ class TreeReader {
   std::span<const std::uint8_t> file_;
   std::span<const RawRange> sections_;
   std::span<const std::uint8_t> tree_;
+  const ResourceId* leaveInFile_;
   std::string& error_;
   std::set<std::uint32_t> visited_;
   std::uint64_t totalBytes_ = 0;
@@ -273,12 +277,14 @@ std::optional<SectionLayout> LayOut(const ResourceTable& table, std::string& err
   return layout;
 }
 
-// The section's bytes as `layout` places them; time stamps, characteristics and versions
-// are zero.
-std::vector<std::uint8_t> WriteSection(const ResourceTable& table, const SectionLayout& layout,
-                                       std::uint32_t sectionRva) {
+// The section's bytes as `layout` places them, handed to `sink` in order: the directories,
+// names and data entries as one piece, then each resource's bytes after the zeros that
+// align them. Time stamps, characteristics and versions are zero.
+bool WriteSection(const ResourceTable& table, const SectionLayout& layout, std::uint32_t sectionRva,
+                  const std::function<bool(std::span<const std::uint8_t>)>& sink) {
   const std::vector<Resource>& all = table.all();
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(layout.size), 0);
+  const std::uint64_t directoryEnd = all.empty() ? layout.size : layout.dataOffsets.front();
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(directoryEnd), 0);
   const std::span<std::uint8_t> bytes(out);
   const auto u32 = [](std::uint64_t v) { return static_cast<std::uint32_t>(v); };
   const auto putDirectory = [&](std::uint64_t at, const std::vector<ResourceId>& ids) {
@@ -345,22 +351,34 @@ std::vector<std::uint8_t> WriteSection(const ResourceTable& table, const Section
     PutLe32(bytes, at, u32(sectionRva + layout.dataOffsets[r]));
     PutLe32(bytes, at + 4, u32(all[r].data.size()));
     PutLe32(bytes, at + 8, all[r].codePage);
-    std::copy(all[r].data.begin(), all[r].data.end(),
-              out.begin() + static_cast<std::ptrdiff_t>(layout.dataOffsets[r]));
   }
-  return out;
+  if (!sink(out)) {
+    return false;
+  }
+  static constexpr std::uint8_t kZeros[kDataAlignment] = {};
+  std::uint64_t written = directoryEnd;
+  for (std::size_t r = 0; r < all.size(); ++r) {
+    const auto padding = static_cast<std::size_t>(layout.dataOffsets[r] - written);
+    if ((padding > 0 && !sink(std::span<const std::uint8_t>(kZeros, padding))) ||
+        !sink(all[r].data)) {
+      return false;
+    }
+    written = layout.dataOffsets[r] + all[r].data.size();
+  }
+  return true;
 }
 
 }  // namespace
 
 std::optional<ResourceTable> ReadResourceTree(std::span<const std::uint8_t> file,
                                               std::span<const RawRange> sections,
-                                              std::uint32_t treeRva, std::string& error) {
+                                              std::uint32_t treeRva, std::string& error,
+                                              const ResourceId* leaveInFile) {
   for (const RawRange& section : sections) {
     if (treeRva >= section.rva && treeRva - section.rva < section.size) {
       const std::size_t start = section.fileOffset + (treeRva - section.rva);
       const std::size_t size = section.size - (treeRva - section.rva);
-      TreeReader reader(file, sections, file.subspan(start, size), error);
+      TreeReader reader(file, sections, file.subspan(start, size), leaveInFile, error);
       ResourceTable table;
       if (!reader.Read(table)) {
         return std::nullopt;
@@ -372,10 +390,9 @@ std::optional<ResourceTable> ReadResourceTree(std::span<const std::uint8_t> file
   return std::nullopt;
 }
 
-std::optional<std::vector<std::uint8_t>> BuildResourceSection(const ResourceTable& table,
-                                                              std::uint32_t sectionRva,
-                                                              std::size_t mostBytes,
-                                                              std::string& error) {
+std::optional<std::uint64_t> ResourceSectionSize(const ResourceTable& table,
+                                                 std::uint32_t sectionRva, std::size_t mostBytes,
+                                                 std::string& error) {
   const std::optional<SectionLayout> layout = LayOut(table, error);
   if (!layout) {
     return std::nullopt;
@@ -384,7 +401,32 @@ std::optional<std::vector<std::uint8_t>> BuildResourceSection(const ResourceTabl
     error = "the resources would make the program file too large";
     return std::nullopt;
   }
-  return WriteSection(table, *layout, sectionRva);
+  return layout->size;
+}
+
+bool WriteResourceSection(const ResourceTable& table, std::uint32_t sectionRva,
+                          const std::function<bool(std::span<const std::uint8_t>)>& sink) {
+  std::string error;
+  const std::optional<SectionLayout> layout = LayOut(table, error);
+  return layout && WriteSection(table, *layout, sectionRva, sink);
+}
+
+std::optional<std::vector<std::uint8_t>> BuildResourceSection(const ResourceTable& table,
+                                                              std::uint32_t sectionRva,
+                                                              std::size_t mostBytes,
+                                                              std::string& error) {
+  const std::optional<std::uint64_t> size =
+      ResourceSectionSize(table, sectionRva, mostBytes, error);
+  if (!size) {
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> out;
+  out.reserve(static_cast<std::size_t>(*size));
+  WriteResourceSection(table, sectionRva, [&](std::span<const std::uint8_t> piece) {
+    out.insert(out.end(), piece.begin(), piece.end());
+    return true;
+  });
+  return out;
 }
 
 }  // namespace pbo::pe

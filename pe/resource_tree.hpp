@@ -3,6 +3,7 @@
 // entries) read into a ResourceTable and built back from one.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,13 +25,28 @@ struct RawRange {
 // bytes inside one section's raw data. Refused (nothing, `error` set): a depth other than
 // three, a directory reached twice (a loop or a shared subdirectory), a name at the
 // language level, a resource listed twice, or more resource bytes than the file holds.
+// Resources of the type `leaveInFile` (when given) are not copied: Resource::inFile shows
+// their bytes in `file`.
 std::optional<ResourceTable> ReadResourceTree(std::span<const std::uint8_t> file,
                                               std::span<const RawRange> sections,
-                                              std::uint32_t treeRva, std::string& error);
+                                              std::uint32_t treeRva, std::string& error,
+                                              const ResourceId* leaveInFile = nullptr);
 
 // The bytes of a resource section at `sectionRva` holding `table`; nothing with `error`
 // set when a directory would list more entries than its 16-bit counts hold, or the section
 // would pass `mostBytes`.
+// The size of that section, checked as BuildResourceSection checks it.
+std::optional<std::uint64_t> ResourceSectionSize(const ResourceTable& table,
+                                                 std::uint32_t sectionRva, std::size_t mostBytes,
+                                                 std::string& error);
+
+// Hands the bytes BuildResourceSection would return to `sink`, in order and a piece at a
+// time (each resource's bytes as one piece, never copied), so a section as large as its
+// resources is never held twice. The table must have passed ResourceSectionSize. False as
+// soon as `sink` returns false.
+bool WriteResourceSection(const ResourceTable& table, std::uint32_t sectionRva,
+                          const std::function<bool(std::span<const std::uint8_t>)>& sink);
+
 std::optional<std::vector<std::uint8_t>> BuildResourceSection(const ResourceTable& table,
                                                               std::uint32_t sectionRva,
                                                               std::size_t mostBytes,

@@ -20,13 +20,18 @@ IoResult RenameToFreeName(FileSystem& fs, const std::string& from, const std::st
 
 IoResult WriteReplacing(FileSystem& fs, const std::string& path,
                         std::span<const std::uint8_t> content) {
+  return WriteReplacing(
+      fs, path, [&](OutputFile& file) { return file.Append(content.data(), content.size()); });
+}
+
+IoResult WriteReplacing(FileSystem& fs, const std::string& path, const FileWriter& write) {
   TemporaryNames names(fs, path, kMostPath);
   std::string temporary;
   std::unique_ptr<OutputFile> out;
   IoResult result = names.Take(
       [&](const std::string& name) { return fs.CreateNewOutputFile(name, out); }, temporary);
   if (!result) return result;
-  result = out->Append(content.data(), content.size());
+  result = write(*out);
   if (result) result = out->Close();
   out.reset();
   if (!result) {

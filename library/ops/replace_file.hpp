@@ -5,6 +5,7 @@
 // have their own writer with its backup rule (archive_writer.hpp).
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -17,5 +18,11 @@ namespace pbo {
 // should the second rename fail, the old file is moved back.
 IoResult WriteReplacing(FileSystem& fs, const std::string& path,
                         std::span<const std::uint8_t> content);
+
+// The same, the content written by `write` into the new file (Append in order; WriteAt
+// over bytes already appended), so a large file need not be held in memory whole. A
+// failure it returns is the result, the new file removed.
+using FileWriter = std::function<IoResult(OutputFile& file)>;
+IoResult WriteReplacing(FileSystem& fs, const std::string& path, const FileWriter& write);
 
 }  // namespace pbo

@@ -167,6 +167,78 @@ TEST_F(ApplyPayloadTest, AFailingWriteLeavesTheArchiveAsItWas) {
   }
 }
 
+// Each folder of the unpacked tree is listed once for the whole lay-over, not once per
+// patch file: many files into one folder must not cost a listing each. The names still
+// take the letter case of the items there (Config.CPP replaces config.cpp).
+TEST_F(ApplyPayloadTest, LaysManyFilesIntoOneFolderListingItOnce) {
+  constexpr std::size_t kFiles = 300;
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"Torvik\\Config.CPP", "class New {};"}};
+  for (std::size_t i = 0; i < kFiles; ++i) {
+    files.push_back({"Torvik\\DATA\\many_" + std::to_string(i) + ".txt", std::to_string(i)});
+  }
+  HookedFileSystem counting;
+  std::map<std::string, std::size_t> listings;
+  const std::string temporary = tmp().string();
+  counting.beforeList = [&](const std::string& path) {
+    if (path.rfind(temporary, 0) == 0) ++listings[path.substr(temporary.size())];
+  };
+  const ApplyRun run = Apply(PatchPayload({"Torvik.pbo"}, files), {Game("Torvik.pbo")}, &counting);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("patched, " + std::to_string(kFiles + 1) + " files laid over"),
+            std::string::npos)
+      << run.out;
+  ASSERT_FALSE(listings.empty());
+  // The lay-over's one listing, the packer's walk and the read-back's check at most.
+  for (const auto& [folder, count] : listings) EXPECT_LE(count, 3u) << folder;
+
+  const std::vector<std::pair<std::string, Bytes>> unpacked = Unpacked(Game("Torvik.pbo"));
+  ASSERT_EQ(unpacked.size(), kFiles + 3);  // and init.sqf, kept
+  EXPECT_EQ(unpacked.front(),
+            (std::pair<std::string, Bytes>{"config.cpp", BytesOf("class New {};")}));
+  const auto many = std::find_if(unpacked.begin(), unpacked.end(), [](const auto& file) {
+    return file.first == "data/many_299.txt";
+  });
+  ASSERT_NE(many, unpacked.end());
+  EXPECT_EQ(many->second, BytesOf("299"));
+}
+
+// `pbo apply` lets the runner's bytes go once the last archive's files are laid over, so
+// that archive's pack has the memory: nothing of the payload may be read after that.
+TEST_F(ApplyPayloadTest, ThePayloadIsLetGoOnlyOnceTheLastArchiveIsLaidOver) {
+  maker::RunnerPayload payload = TwoTargets();
+  // The files' bytes held apart, as a runner holds them, and spoiled when let go.
+  std::vector<Bytes> held;
+  for (maker::PayloadFile& file : payload.files) held.push_back(std::move(file.content));
+  for (std::size_t i = 0; i < held.size(); ++i) payload.files[i].inRunner = held[i];
+  tool::ApplyOptions options;
+  options.archives = {Game("Torvik.pbo").string(), Game("other.PBO").string()};
+  options.quiet = true;
+  HookedFileSystem files;
+  int letGo = 0;
+  std::size_t archivesWritten = 0;
+  files.before = [&](std::string_view call, const std::string&) {
+    if (call == "CreateNewOutputFile") archivesWritten += letGo == 0 ? 0 : 1;
+    return IoResult::Ok();
+  };
+  const int code = ApplyPayload(files, payload, options, [&] {
+    ++letGo;
+    for (Bytes& bytes : held) std::fill(bytes.begin(), bytes.end(), std::uint8_t{'#'});
+  });
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(letGo, 1);
+  EXPECT_EQ(archivesWritten, 1u) << "let go before the last archive was packed";
+  const std::vector<std::pair<std::string, Bytes>> torvik = {
+      {"config.cpp", BytesOf("class New {};")},
+      {"data/keep.txt", BytesOf("kept as it was")},
+      {"new/added.txt", BytesOf("added")},
+      {"scripts/init.sqf", BytesOf("hint 10;")}};
+  EXPECT_TRUE(Unpacked(Game("Torvik.pbo")) == torvik);
+  const std::vector<std::pair<std::string, Bytes>> other = {
+      {"readme.txt", BytesOf("other, patched")}, {"x.sqf", BytesOf("hint 2;")}};
+  EXPECT_TRUE(Unpacked(Game("other.PBO")) == other);
+}
+
 // The read-back compares every entry with its file: a stored entry has no checksum, so a
 // byte that changes on its way to the disk would otherwise pass unnoticed.
 TEST_F(ApplyPayloadTest, AnArchiveThatReadsBackWrongIsNeverPutInPlace) {

@@ -107,6 +107,18 @@ TEST_F(ToolMadeRunnerTest, CarriesEveryPayloadValueAndIsTheSameEveryTime) {
         {"Torvik\\data\\new.txt", project.targets[0].files[1].second},
         {"Brenna\\Scripts\\init.sqf", project.targets[1].files[0].second}};
     EXPECT_TRUE(files == expected);
+    // `pbo apply` leaves the files in the runner's bytes: the same files, none copied.
+    const std::optional<maker::RunnerPayload> inPlace = maker::ReadRunner(first, error, true);
+    ASSERT_TRUE(inPlace.has_value()) << error;
+    std::vector<std::pair<std::string, Bytes>> inRunner;
+    for (const maker::PayloadFile& file : inPlace->files) {
+      EXPECT_TRUE(file.content.empty()) << file.relativePath;
+      EXPECT_TRUE(file.bytes().data() >= first.data() &&
+                  file.bytes().data() + file.bytes().size() <= first.data() + first.size())
+          << file.relativePath;
+      inRunner.emplace_back(file.relativePath, Bytes(file.bytes().begin(), file.bytes().end()));
+    }
+    EXPECT_TRUE(inRunner == expected);
 
     // The resource compiler reads what we wrote and finds the texts and the payload.
     const fs::path rc = dir() / (std::string(t.build) + ".rc");

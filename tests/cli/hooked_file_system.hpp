@@ -20,6 +20,8 @@ class HookedFileSystem final : public FileSystem {
   std::function<IoResult(std::string_view call, const std::string& path)> before;
   // Called before a file is read, with its path: a test may change the file on disk first.
   std::function<void(const std::string& path)> beforeView;
+  // Called before a folder is listed, with its path.
+  std::function<void(const std::string& path)> beforeList;
 
   bool FileExists(const std::string& path) override { return posix_.FileExists(path); }
   bool FolderExists(const std::string& path) override { return posix_.FolderExists(path); }
@@ -53,6 +55,7 @@ class HookedFileSystem final : public FileSystem {
     return Hooked("MakeFolders", path, [&] { return posix_.MakeFolders(path); });
   }
   IoResult ListFolder(const std::string& path, std::vector<FolderItem>& items) override {
+    if (beforeList) beforeList(path);
     return posix_.ListFolder(path, items);
   }
   IoResult RemoveFile(const std::string& path) override {

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/system_file_system.hpp"
+#include "hooked_file_system.hpp"
 #include "maker/payload_loader.hpp"
 #include "patch_project_fixture.hpp"
 
@@ -37,9 +39,10 @@ class PayloadProgressTest : public ToolTest {
     return (dir() / "project").string();
   }
 
-  std::optional<maker::RunnerPayload> Load(const std::string& folder,
-                                           std::vector<Notice>* notices) {
-    const std::unique_ptr<FileSystem> fs = tool::MakeSystemFileSystem();
+  std::optional<maker::RunnerPayload> Load(const std::string& folder, std::vector<Notice>* notices,
+                                           FileSystem* files = nullptr) {
+    const std::unique_ptr<FileSystem> system = tool::MakeSystemFileSystem();
+    FileSystem* fs = files != nullptr ? files : system.get();
     maker::LoadOptions options;
     if (notices != nullptr) {
       options.onRead = [notices](std::uint64_t read, std::uint64_t total) {
@@ -95,6 +98,26 @@ TEST_F(PayloadProgressTest, AMissingFolderCountsForNothingAndIsStillReported) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].read, 5u);
   EXPECT_EQ(notices[0].total, 5u);
+}
+
+// The payload is held in memory whole until the runner is written: a file that no longer
+// fits is named as the fault (the load fails, no runner is made), and no file is read
+// after it.
+TEST_F(PayloadProgressTest, AFileThatDoesNotFitInMemoryIsNamed) {
+  const std::string folder =
+      WriteProject({{"a.txt", BytesOf("small")}, {"b.bin", BytesOf("large")}, {"c.txt", {}}});
+  HookedFileSystem files;
+  std::vector<std::string> viewed;
+  files.beforeView = [&](const std::string& path) {
+    viewed.push_back(path);
+    if (path.ends_with("b.bin")) throw std::bad_alloc();
+  };
+  EXPECT_FALSE(Load(folder, nullptr, &files).has_value());
+  ASSERT_EQ(problems_.size(), 1u);
+  EXPECT_EQ(problems_[0].field, "target 1: files");
+  EXPECT_NE(problems_[0].message.find("b.bin: not enough memory"), std::string::npos)
+      << problems_[0].message;
+  for (const std::string& path : viewed) EXPECT_FALSE(path.ends_with("c.txt")) << path;
 }
 
 }  // namespace

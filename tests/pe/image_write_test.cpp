@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -220,6 +223,76 @@ TEST(ImageWrite, RefusesADirectoryOfMoreThan65535Entries) {
   image.resources().Remove(ResourceId::Number(10), ResourceId::Name("ONE_MORE"));
   error.clear();
   EXPECT_FALSE(image.Write(error).empty()) << error;
+}
+
+// A runner's payload can be most of the memory there is: the writer hands each resource's
+// own bytes to the sink (never a copy of them, never the whole file at once) and the
+// pieces make the very file Write returns, checksum included; the reader can leave the
+// payload's bytes in the file it reads.
+TEST(ImageWrite, StreamsEachResourceUncopiedAndReadsItBackInPlace) {
+  struct Recorder final : ImageSink {
+    bool Append(std::span<const std::uint8_t> piece) override {
+      pieces.push_back(piece.data());
+      bytes.insert(bytes.end(), piece.begin(), piece.end());
+      return true;
+    }
+    bool Overwrite(std::size_t offset, std::span<const std::uint8_t> piece) override {
+      ++overwrites;
+      if (offset + piece.size() > bytes.size()) return false;
+      std::copy(piece.begin(), piece.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+      return true;
+    }
+    std::vector<const std::uint8_t*> pieces;
+    Bytes bytes;
+    int overwrites = 0;
+  };
+  const ResourceId payload = ResourceId::Name("PAYLOAD");
+  for (const bool is64 : {false, true}) {
+    for (const bool relocations : {false, true}) {
+      SCOPED_TRACE(std::to_string(is64) + std::to_string(relocations));
+      const SyntheticImage source = Sample(is64, relocations);
+      Image image = MustRead(source.bytes);
+      // Sizes around the 8-byte alignment of resource data and the writer's zero runs.
+      const std::size_t sizes[] = {0, 1, 7, 8, 9, 4097, 70001};
+      for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        image.resources().Set(payload, ResourceId::Name("PATCH" + std::to_string(i + 1)), 0,
+                              Bytes(sizes[i], static_cast<std::uint8_t>(0x30 + i)));
+      }
+      Recorder sink;
+      std::string error;
+      ASSERT_TRUE(image.WriteTo(sink, error)) << error;
+      EXPECT_EQ(sink.overwrites, 1);
+      EXPECT_EQ(sink.bytes, MustWrite(image));
+      const std::size_t checksumAt = source.optionalHeader + 64;
+      EXPECT_EQ(GetLe32(sink.bytes, checksumAt), IndependentChecksum(sink.bytes, checksumAt));
+      for (const Resource& resource : image.resources().all()) {
+        if (resource.data.empty()) continue;
+        EXPECT_NE(std::find(sink.pieces.begin(), sink.pieces.end(), resource.data.data()),
+                  sink.pieces.end())
+            << resource.name.Describe() << " was copied before the sink had it";
+      }
+
+      const std::optional<ResourceTable> inPlace =
+          Image::ReadResources(sink.bytes, &payload, error);
+      ASSERT_TRUE(inPlace.has_value()) << error;
+      ASSERT_EQ(inPlace->all().size(), image.resources().all().size());
+      for (std::size_t i = 0; i < inPlace->all().size(); ++i) {
+        const Resource& read = inPlace->all()[i];
+        const Resource& written = image.resources().all()[i];
+        if (read.type == payload) {
+          EXPECT_TRUE(read.data.empty()) << i;
+          EXPECT_TRUE(Bytes(read.inFile.begin(), read.inFile.end()) == written.data) << i;
+          EXPECT_TRUE(read.inFile.empty() || (read.inFile.data() >= sink.bytes.data() &&
+                                              read.inFile.data() + read.inFile.size() <=
+                                                  sink.bytes.data() + sink.bytes.size()))
+              << i;
+        } else {
+          EXPECT_TRUE(read.inFile.empty()) << i;
+          EXPECT_EQ(read.data, written.data) << i;
+        }
+      }
+    }
+  }
 }
 
 TEST(ImageChecksum, FoldsCarriesSkipsTheFieldAndAddsTheLength) {
