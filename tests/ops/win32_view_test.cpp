@@ -174,7 +174,9 @@ TEST(Win32View, ABoundedViewRefusesAPipeAndAFileOverItsBound) {
     EXPECT_EQ(refusal, c.refusal);
     EXPECT_EQ(result.ok, c.refusal == pbo::ReadRefusal::kNone) << result.reason;
     EXPECT_EQ(view != nullptr, result.ok);
-    if (view != nullptr) EXPECT_EQ(view->size(), c.most);
+    if (view != nullptr) {
+      EXPECT_EQ(view->size(), c.most);
+    }
   }
   // The unbounded view refuses the pipe too.
   std::unique_ptr<FileView> view;
