@@ -5,7 +5,8 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
 function(run_tool expected)
-  execute_process(COMMAND ${EMULATOR} ${PBO} ${ARGN} WORKING_DIRECTORY ${WORK}
+  # The timeout only ends a run that hangs (each takes seconds, most of them Wine's start).
+  execute_process(COMMAND ${EMULATOR} ${PBO} ${ARGN} WORKING_DIRECTORY ${WORK} TIMEOUT 120
                   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT code EQUAL expected)
     message(FATAL_ERROR "pbo ${ARGN}: exit code ${code}, expected ${expected}\n${out}\n${err}")
@@ -71,3 +72,14 @@ foreach(deep IN ITEMS "deep-key.toml|a dotted key of more than 16 parts \\(line 
     message(FATAL_ERROR "${project} was not refused with its line: ${last_error}")
   endif()
 endforeach()
+
+# A named pipe of the test's own as archive: refused at once as no regular file, never
+# waited on.
+execute_process(COMMAND mkfifo ${WORK}/pipe.pbo RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "mkfifo ${WORK}/pipe.pbo failed")
+endif()
+run_tool(1 list pipe.pbo)
+if(NOT last_error MATCHES "pipe.pbo: not a regular file")
+  message(FATAL_ERROR "a pipe as archive was not refused as no regular file: ${last_error}")
+endif()
