@@ -1,14 +1,21 @@
 #include "archive_file.hpp"
 
 #include "console.hpp"
+#include "ops/archive_writer.hpp"
 
 namespace pbo::tool {
 
 bool OpenArchive(FileSystem& fs, const std::string& path, ArchiveFile& archive) {
   archive.path = path;
-  const IoResult opened = fs.ViewFile(path, archive.file);
+  // Bounded by the format before a byte is read: a pipe, a device or a huge (sparse) file
+  // named as an archive is refused, never read until memory runs out.
+  ReadRefusal refusal = ReadRefusal::kNone;
+  const IoResult opened = fs.ViewBoundedFile(path, kMaxArchiveBytes, archive.file, refusal);
   if (!opened) {
-    PrintError(path, "cannot open archive: " + opened.reason);
+    PrintError(path, refusal == ReadRefusal::kNotRegular ? std::string("not a regular file")
+                     : refusal == ReadRefusal::kTooLarge
+                         ? "larger than 2 GiB, the most an archive holds"
+                         : "cannot open archive: " + opened.reason);
     return false;
   }
   archive.index = ReadArchiveIndex(archive.data(), archive.size());

@@ -10,10 +10,11 @@
 
 namespace pbo::tool {
 
-// Views `path` when it is a file of at most `most` bytes. Its size is taken from its
-// folder's listing before anything is read, and checked again once it is read (it may have
-// grown meanwhile). Otherwise false, with one error line: "no such file", "not a file",
-// `tooLarge`, or "cannot read file: " and the system's reason.
+// Views `path` when it is a regular file of at most `most` bytes. Its kind and size are
+// those of the opened file, taken before anything is read (FileSystem::ViewBoundedFile):
+// a pipe never holds the tool up and a huge file costs no memory. Otherwise false, with
+// one error line: "no such file", "not a regular file", `tooLarge`, or "cannot read file: "
+// and the system's reason.
 bool ViewBoundedFile(FileSystem& fs, const std::string& path, std::uint64_t most,
                      const std::string& tooLarge, std::unique_ptr<FileView>& view);
 

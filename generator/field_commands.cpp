@@ -166,15 +166,20 @@ void ShowBanner(HWND window, Session& session) {
   const std::optional<std::string> ansi = AnsiPath(full);
   std::unique_ptr<pbo::FileView> view;
   pbo::win32::Win32FileSystem fs;
+  pbo::ReadRefusal refusal = pbo::ReadRefusal::kNone;
   if (value.empty() || !ansi || !IsAbsolute(Utf8(full)) || !fs.FileExists(*ansi) ||
-      !fs.ViewFile(*ansi, view)) {
+      (!fs.ViewBoundedFile(*ansi, pbo::maker::kMostPictureBytes, view, refusal) &&
+       refusal == pbo::ReadRefusal::kNone)) {
     // Not (yet) a file: said when the patch is built, not while its name is typed.
     SetPicture(window, session, nullptr);
     return;
   }
+  // Refused by its kind or size before a byte of it was read.
   const std::string problem =
-      view->size() > pbo::maker::kMostPictureBytes
+      refusal == pbo::ReadRefusal::kTooLarge
           ? "larger than " + std::to_string(pbo::maker::kMostPictureBytes >> 10) + " KB"
+      : refusal == pbo::ReadRefusal::kNotRegular
+          ? "not a regular file"
           : pbo::maker::BannerProblem(std::span<const std::uint8_t>(view->data(), view->size()));
   if (!problem.empty()) {
     SetPicture(window, session, nullptr);

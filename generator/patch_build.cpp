@@ -74,13 +74,19 @@ BuildResult BuildPatch(const pbo::maker::PatchProject& project, const std::wstri
                        L"(the release ships them together).";
       return false;
     }
-    const pbo::IoResult read = fs.ViewFile(*runnerTemplate, view);
-    if (!read) {
-      result.message = templatePath + L": cannot read the runner template: " + Wide(read.reason);
+    pbo::ReadRefusal refusal = pbo::ReadRefusal::kNone;
+    const pbo::IoResult read =
+        fs.ViewBoundedFile(*runnerTemplate, pbo::pe::kMostImageBytes, view, refusal);
+    if (refusal == pbo::ReadRefusal::kTooLarge) {
+      result.message = templatePath + L": larger than 1 GiB; not a runner template.";
       return false;
     }
-    if (view->size() > pbo::pe::kMostImageBytes) {
-      result.message = templatePath + L": larger than 1 GiB; not a runner template.";
+    if (refusal == pbo::ReadRefusal::kNotRegular) {
+      result.message = templatePath + L": not a regular file; not a runner template.";
+      return false;
+    }
+    if (!read) {
+      result.message = templatePath + L": cannot read the runner template: " + Wide(read.reason);
       return false;
     }
     return true;

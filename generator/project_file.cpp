@@ -22,13 +22,21 @@ bool ReadProjectFile(const std::wstring& path, PatchProject& project, std::wstri
   }
   pbo::win32::Win32FileSystem fs;
   std::unique_ptr<pbo::FileView> view;
-  const pbo::IoResult read = fs.ViewFile(*ansi, view);
-  if (!read) {
-    error = L"Cannot read the file: " + Wide(read.reason);
+  // Kind and size are known before a byte is read: a pipe or a huge file named as a
+  // project neither holds the window up nor fills the memory.
+  pbo::ReadRefusal refusal = pbo::ReadRefusal::kNone;
+  const pbo::IoResult read =
+      fs.ViewBoundedFile(*ansi, pbo::maker::kMostProjectBytes, view, refusal);
+  if (refusal == pbo::ReadRefusal::kTooLarge) {
+    error = L"Larger than 1 MB: not a project file.";
     return false;
   }
-  if (view->size() > pbo::maker::kMostProjectBytes) {
-    error = L"Larger than 1 MB: not a project file.";
+  if (refusal == pbo::ReadRefusal::kNotRegular) {
+    error = L"Not a regular file: not a project file.";
+    return false;
+  }
+  if (!read) {
+    error = L"Cannot read the file: " + Wide(read.reason);
     return false;
   }
   std::vector<pbo::maker::ProjectProblem> problems;

@@ -11,6 +11,7 @@
 #include "payload/manifest.hpp"
 #include "pe/bitmap_file.hpp"
 #include "pe/icon_file.hpp"
+#include "pe/image.hpp"
 #include "text_1252.hpp"
 
 namespace pbo::maker {
@@ -87,15 +88,7 @@ class Checker {
       return std::nullopt;
     }
     std::unique_ptr<FileView> view;
-    const IoResult read = fs_.ViewFile(path, view);
-    if (!read) {
-      Problem(field, value + ": " + read.reason);
-      return std::nullopt;
-    }
-    if (view->size() > most) {
-      Problem(field, value + ": larger than " + std::to_string(most >> 10) + " KB");
-      return std::nullopt;
-    }
+    if (!Bounded(field, value, path, most, view)) return std::nullopt;
     return std::vector<std::uint8_t>(view->data(), view->data() + view->size());
   }
 
@@ -174,11 +167,7 @@ class Checker {
       if (outOfMemory_) return Status::Ok();
       try {
         std::unique_ptr<FileView> view;
-        const IoResult read = fs_.ViewFile(file.path, view);
-        if (!read) {
-          Problem(field, shown + ": " + read.reason);
-          return Status::Ok();
-        }
+        if (!Bounded(field, shown, file.path, pe::kMostImageBytes, view)) return Status::Ok();
         files.push_back({base + "\\" + name, Copy(*view)});
       } catch (const std::bad_alloc&) {
         Problem(field, shown + ": not enough memory to hold it with the patch's other files");
@@ -198,6 +187,21 @@ class Checker {
   }
 
  private:
+  // Views the file at `path` (`shown` as the project names it) when it is a regular file of
+  // at most `most` bytes, both known before a byte is read: a pipe would hold the reader
+  // up for ever and a device or a huge file fill the memory.
+  bool Bounded(const std::string& field, const std::string& shown, const std::string& path,
+               std::uint64_t most, std::unique_ptr<FileView>& view) {
+    ReadRefusal refusal = ReadRefusal::kNone;
+    const IoResult read = fs_.ViewBoundedFile(path, most, view, refusal);
+    if (read) return true;
+    Problem(field, shown + (refusal == ReadRefusal::kNotRegular ? ": not a regular file"
+                            : refusal == ReadRefusal::kTooLarge
+                                ? ": larger than " + std::to_string(most >> 10) + " KB"
+                                : ": " + read.reason));
+    return false;
+  }
+
   // A file's bytes, copied a slice at a time when someone is told of the progress: a
   // single large file would otherwise show none.
   std::vector<std::uint8_t> Copy(const FileView& view) {

@@ -2,6 +2,10 @@
 
 #include <toml++/toml.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "text_1252.hpp"
 
 namespace pbo::maker {
@@ -76,21 +80,94 @@ std::string Escaped(char32_t c) {
   return out;
 }
 
+// Follows the text outside strings and comments, byte by byte, and names the first bound
+// of project.hpp it passes. Keys are told from values by where they stand: at the start
+// of a line, in a table header, and after '{' or an inline table's ','; after '=' comes a
+// value, whose dots (1.5) and strings are no key's.
+class NestingBounds {
+ public:
+  // The fault of the next byte outside strings and comments, if it is one.
+  std::optional<std::string> Plain(char c) {
+    switch (c) {
+      case '\n':
+        if (open_.empty()) key_ = true;
+        return std::nullopt;
+      case '=':
+        key_ = false;
+        return NewKey();
+      case ',':
+        key_ = !open_.empty() && open_.back() == '{';
+        return NewKey();
+      case '[':
+      case '{':
+        if (open_.size() == kMostNesting) {
+          return "tables and arrays nested more than " + std::to_string(kMostNesting) + " deep";
+        }
+        // A table header's brackets open a key; an array's open values.
+        key_ = c == '{' || (key_ && (open_.empty() || open_.back() == '['));
+        open_.push_back(c);
+        return NewKey();
+      case ']':
+      case '}':
+        if (!open_.empty()) open_.pop_back();
+        key_ = false;
+        return NewKey();
+      case '.':
+        if (!key_) return std::nullopt;
+        if (++parts_ > kMostKeyParts) {
+          return "a dotted key of more than " + std::to_string(kMostKeyParts) + " parts";
+        }
+        bytes_ = 0;
+        return std::nullopt;
+      case ' ':
+      case '\t':
+      case '\r':
+        return std::nullopt;
+      default:
+        return KeyBytes(1);
+    }
+  }
+
+  // A string of `size` bytes between its quotes.
+  std::optional<std::string> String(std::size_t size) { return KeyBytes(size); }
+
+ private:
+  std::optional<std::string> NewKey() {
+    parts_ = 1;
+    bytes_ = 0;
+    return std::nullopt;
+  }
+  std::optional<std::string> KeyBytes(std::size_t size) {
+    if (!key_) return std::nullopt;
+    bytes_ += size;
+    if (bytes_ <= kMostKeyBytes) return std::nullopt;
+    return "a key longer than " + std::to_string(kMostKeyBytes) + " bytes";
+  }
+
+  std::vector<char> open_;  // the brackets open, innermost last
+  bool key_ = true;
+  std::size_t parts_ = 1;
+  std::size_t bytes_ = 0;
+};
+
 // The project's text with every character outside ASCII written as an escape inside a
 // basic string (a literal string holding one becomes the equal basic string), and dropped
 // from comments. The parser then never meets such a character: its test of one for white
 // space reaches a point its authors held unreachable (undefined behaviour in an optimised
 // build) for most code points below U+0500. Outside quotes TOML is ASCII anyway; a
-// character there, or bytes that are not UTF-8, are refused with their line.
+// character there, or bytes that are not UTF-8, are refused with their line. So is a key
+// or a nesting past the bounds of project.hpp (NestingBounds), which the parser's descent
+// would otherwise follow until its stack ran out.
 std::optional<std::string> AsciiForm(std::string_view text, std::string& fault) {
   std::string out;
   out.reserve(text.size());
+  NestingBounds bounds;
   std::size_t line = 1;
   std::size_t i = 0;
   const auto startsWith = [&](std::string_view what) {
     return text.substr(i, what.size()) == what;
   };
-  const auto refuse = [&](const char* what) {
+  const auto refuse = [&](std::string_view what) {
     fault = std::string(what) + " (line " + std::to_string(line) + ")";
     return std::nullopt;
   };
@@ -107,6 +184,7 @@ std::optional<std::string> AsciiForm(std::string_view text, std::string& fault) 
       const bool literal = c == '\'';
       out += multiLine ? "\"\"\"" : "\"";
       i += close.size();
+      const std::size_t opened = i;
       while (i < text.size() && !startsWith(close) && (multiLine || text[i] != '\n')) {
         const char d = text[i];
         if (static_cast<unsigned char>(d) >= 0x80) {
@@ -131,6 +209,7 @@ std::optional<std::string> AsciiForm(std::string_view text, std::string& fault) 
         }
         ++i;
       }
+      if (const auto deep = bounds.String(i - opened)) return refuse(*deep);
       if (startsWith(close)) {
         out += multiLine ? "\"\"\"" : "\"";
         i += close.size();
@@ -138,6 +217,7 @@ std::optional<std::string> AsciiForm(std::string_view text, std::string& fault) 
     } else if (static_cast<unsigned char>(c) >= 0x80) {
       return refuse("a character outside ASCII that is not inside quotes");
     } else {
+      if (const auto deep = bounds.Plain(c)) return refuse(*deep);
       if (c == '\n') ++line;
       out += c;
       ++i;

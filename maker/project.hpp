@@ -43,6 +43,14 @@ struct PatchProject {
 // The largest project file read: a project names files, it does not hold them.
 inline constexpr std::size_t kMostProjectBytes = 1u << 20;
 
+// The deepest a project file may go, checked before the parser sees it: the parser
+// descends once for every part of a dotted key and every table or array nested in a value,
+// and a line of 100 KB of ".a" took it past the end of its stack. A project needs two
+// levels; these leave room for any hand-written file.
+inline constexpr std::size_t kMostKeyParts = 16;   // parts of one dotted key or table header
+inline constexpr std::size_t kMostNesting = 16;    // inline tables and arrays within each other
+inline constexpr std::size_t kMostKeyBytes = 256;  // one part of a key, bare or quoted
+
 // One fault of a project, named by its field ("title", "target 2: files") and said in
 // one line.
 struct ProjectProblem {
@@ -50,9 +58,9 @@ struct ProjectProblem {
   std::string message;
 };
 
-// Parses a project file's text. A syntax error, a key of the wrong type or an unknown key
-// (a misspelt one would otherwise be dropped without a word) is a problem; the fields are
-// checked for their meaning by LoadPayload.
+// Parses a project file's text. A key or a nesting past the bounds above, a syntax error,
+// a key of the wrong type or an unknown key (a misspelt one would otherwise be dropped
+// without a word) is a problem; the fields are checked for their meaning by LoadPayload.
 std::optional<PatchProject> ParseProject(std::string_view text,
                                          std::vector<ProjectProblem>& problems);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_writer.hpp"
 #include "core/archive_index.hpp"
 #include "core/entry_content.hpp"
 #include "core/names.hpp"
@@ -79,8 +80,16 @@ class Unpacker {
 
   Status LoadArchive() {
     observer_.OnStage(Stage::kLoading);
-    const IoResult read = fs_.ViewFile(source_, archive_);
-    if (!read) return Status::Failed(StatusCode::kCannotReadArchive, source_, read.reason);
+    // Bounded by the format before a byte is read: a pipe, a device or a huge (sparse)
+    // file is refused, never read until memory runs out.
+    ReadRefusal refusal = ReadRefusal::kNone;
+    const IoResult read = fs_.ViewBoundedFile(source_, kMaxArchiveBytes, archive_, refusal);
+    if (!read) {
+      return Status::Failed(StatusCode::kCannotReadArchive, source_,
+                            refusal == ReadRefusal::kTooLarge
+                                ? "larger than 2 GiB, the most an archive holds"
+                                : read.reason);
+    }
     return Status::Ok();
   }
 

@@ -10,6 +10,18 @@ IoResult FileSystem::ViewFile(const std::string& path, std::unique_ptr<FileView>
   return read;
 }
 
+IoResult FileSystem::ViewBoundedFile(const std::string& path, std::uint64_t most,
+                                     std::unique_ptr<FileView>& view, ReadRefusal& refusal) {
+  refusal = ReadRefusal::kNone;
+  IoResult read = ViewFile(path, view);
+  if (read && view->size() > most) {
+    view.reset();
+    refusal = ReadRefusal::kTooLarge;
+    return IoResult::Failed("larger than " + std::to_string(most) + " bytes");
+  }
+  return read;
+}
+
 IoResult FileSystem::OpenFolderForWriting(const std::string&,
                                           std::unique_ptr<OutputFolder>& folder) {
   folder.reset();

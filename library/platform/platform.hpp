@@ -111,6 +111,13 @@ class LoadedFile final : public FileView {
 // The byte of a lock file that FileSystem::LockFile locks, on every system alike.
 inline constexpr std::uint64_t kLockedByte = 0;
 
+// Why ViewBoundedFile gave no view when the system itself failed in nothing.
+enum class ReadRefusal : std::uint8_t {
+  kNone,
+  kNotRegular,  // a folder, pipe, socket or device: nothing with a length to go by
+  kTooLarge,    // more bytes than the caller's bound, by the file's own size or as read
+};
+
 // A lock on a name, held by one program at a time for as long as the object lives. The
 // system lets go of it when its program ends, however it ends.
 class FileLock {
@@ -150,7 +157,16 @@ class FileSystem {
   // Reads a whole file into `content` (replaced). Others may read it meanwhile, not write.
   virtual IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& content) = 0;
   // The whole file for reading, with the sharing of ReadWholeFile. The default reads it.
+  // Both read regular files only: the file is opened without waiting (the open of a pipe
+  // nobody writes would wait for ever) and anything else fails.
   virtual IoResult ViewFile(const std::string& path, std::unique_ptr<FileView>& view);
+  // ViewFile for a regular file of at most `most` bytes. The kind and the size are those
+  // of the opened file, taken before a byte is read, and no more than `most` + 1 bytes are
+  // ever read, so a pipe, a device or a huge (even sparse) file never costs memory or
+  // time. A wrong kind or size fails with `refusal` set; a failure of the system leaves it
+  // kNone. The default views the file and checks its size afterwards.
+  virtual IoResult ViewBoundedFile(const std::string& path, std::uint64_t most,
+                                   std::unique_ptr<FileView>& view, ReadRefusal& refusal);
   // Creates or replaces a file and writes `content` into it.
   virtual IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
                                   std::size_t size) = 0;

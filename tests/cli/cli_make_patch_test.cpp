@@ -48,6 +48,19 @@ const BadInput kBadInputs[] = {
      [](PatchProjectFiles& p) { p.extra = "credit = \"open\n"; },
      {},
      "project: "},
+    {"a dotted key of 100 KB",
+     [](PatchProjectFiles& p) {
+       for (int i = 0; i < 50'000; ++i) p.extra += ".a";
+       p.extra = "x" + p.extra + " = 1\n";
+     },
+     {},
+     "project: a dotted key of more than 16 parts (line 7)"},
+    {"inline tables 50000 deep",
+     [](PatchProjectFiles& p) {
+       p.extra = "x = " + std::string(50'000, '{') + std::string(50'000, '}') + "\n";
+     },
+     {},
+     "project: tables and arrays nested more than 16 deep (line 7)"},
     {"no credit", [](PatchProjectFiles& p) { p.credit.clear(); }, {}, "credit: missing"},
     {"a link that runs a program",
      [](PatchProjectFiles& p) { p.link = "file:///C:/Windows/system32/cmd.exe"; },

@@ -22,6 +22,9 @@ class HookedFileSystem final : public FileSystem {
   std::function<void(const std::string& path)> beforeView;
   // Called before a folder is listed, with its path.
   std::function<void(const std::string& path)> beforeList;
+  // Called with a folder's items as listed: a test may change what the caller is told, as
+  // a file swapped after its listing would.
+  std::function<void(std::vector<FolderItem>& items)> afterList;
 
   bool FileExists(const std::string& path) override { return posix_.FileExists(path); }
   bool FolderExists(const std::string& path) override { return posix_.FolderExists(path); }
@@ -32,6 +35,11 @@ class HookedFileSystem final : public FileSystem {
   IoResult ViewFile(const std::string& path, std::unique_ptr<FileView>& view) override {
     if (beforeView) beforeView(path);
     return posix_.ViewFile(path, view);
+  }
+  IoResult ViewBoundedFile(const std::string& path, std::uint64_t most,
+                           std::unique_ptr<FileView>& view, ReadRefusal& refusal) override {
+    if (beforeView) beforeView(path);
+    return posix_.ViewBoundedFile(path, most, view, refusal);
   }
   IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
                           std::size_t size) override {
@@ -56,7 +64,9 @@ class HookedFileSystem final : public FileSystem {
   }
   IoResult ListFolder(const std::string& path, std::vector<FolderItem>& items) override {
     if (beforeList) beforeList(path);
-    return posix_.ListFolder(path, items);
+    const IoResult listed = posix_.ListFolder(path, items);
+    if (listed && afterList) afterList(items);
+    return listed;
   }
   IoResult RemoveFile(const std::string& path) override {
     return Hooked("RemoveFile", path, [&] { return posix_.RemoveFile(path); });

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,7 +76,11 @@ ToolProcess::~ToolProcess() {
 
 bool ToolProcess::Running() {
   if (reaped_) return false;
-  if (::waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+  struct rusage usage {};
+  if (::wait4(pid_, &status_, WNOHANG, &usage) == pid_) {
+    reaped_ = true;
+    maxResidentKb_ = usage.ru_maxrss;
+  }
   return !reaped_;
 }
 
@@ -106,10 +111,13 @@ bool ToolProcess::WaitUntil(const std::function<bool()>& ready) {
 
 ToolProcess::Ended ToolProcess::Wait() {
   if (!reaped_) {
-    ::waitpid(pid_, &status_, 0);
+    struct rusage usage {};
+    ::wait4(pid_, &status_, 0, &usage);
+    maxResidentKb_ = usage.ru_maxrss;
     reaped_ = true;
   }
   Ended ended;
+  ended.maxResidentKb = maxResidentKb_;
   ended.exited = WIFEXITED(status_);
   ended.code = ended.exited ? WEXITSTATUS(status_) : -1;
   ended.signal = WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;

@@ -38,12 +38,14 @@ class ToolProcess {
     int code = -1;        // exit code, when exited
     int signal = 0;       // the signal, when not exited
     std::string err;
+    long maxResidentKb = 0;  // the most memory the process held at once
   };
   Ended Wait();
 
  private:
   pid_t pid_ = -1;
   int status_ = 0;
+  long maxResidentKb_ = 0;
   bool reaped_ = false;
   std::filesystem::path err_;
 };

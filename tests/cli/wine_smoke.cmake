@@ -5,7 +5,8 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
 function(run_tool expected)
-  execute_process(COMMAND ${EMULATOR} ${PBO} ${ARGN} WORKING_DIRECTORY ${WORK}
+  # The timeout only ends a run that hangs (each takes seconds, most of them Wine's start).
+  execute_process(COMMAND ${EMULATOR} ${PBO} ${ARGN} WORKING_DIRECTORY ${WORK} TIMEOUT 120
                   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT code EQUAL expected)
     message(FATAL_ERROR "pbo ${ARGN}: exit code ${code}, expected ${expected}\n${out}\n${err}")
@@ -52,3 +53,33 @@ if(NOT last_error MATCHES "missing")
   message(FATAL_ERROR "the error does not name the path: ${last_error}")
 endif()
 run_tool(2 pack mod --bogus)
+
+# Project files past the reader's bounds, each refused with its line before the parser,
+# which descends once per level, sees them: 100 KB of ".a" in one key took it past the
+# end of its stack ("Unhandled stack overflow").
+string(REPEAT ".a" 50000 deep_key)
+file(WRITE ${WORK}/deep-key.toml "title = \"x\"\nx${deep_key} = 1\n")
+string(REPEAT "{a = " 50000 deep_open)
+string(REPEAT "}" 50000 deep_close)
+file(WRITE ${WORK}/deep-tables.toml "x = ${deep_open}1${deep_close}\n")
+foreach(deep IN ITEMS "deep-key.toml|a dotted key of more than 16 parts \\(line 2\\)"
+                      "deep-tables.toml|tables and arrays nested more than 16 deep \\(line 1\\)")
+  string(REPLACE "|" ";" deep "${deep}")
+  list(GET deep 0 project)
+  list(GET deep 1 expected)
+  run_tool(1 make-patch ${project} --template none.exe)
+  if(NOT last_error MATCHES "${project}: project: ${expected}")
+    message(FATAL_ERROR "${project} was not refused with its line: ${last_error}")
+  endif()
+endforeach()
+
+# A named pipe of the test's own as archive: refused at once as no regular file, never
+# waited on.
+execute_process(COMMAND mkfifo ${WORK}/pipe.pbo RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "mkfifo ${WORK}/pipe.pbo failed")
+endif()
+run_tool(1 list pipe.pbo)
+if(NOT last_error MATCHES "pipe.pbo: not a regular file")
+  message(FATAL_ERROR "a pipe as archive was not refused as no regular file: ${last_error}")
+endif()

@@ -97,6 +97,88 @@ TEST(Project, EveryFaultOfTheFormIsNamedWithItsLine) {
   }
 }
 
+std::string Repeated(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// Each one deeper or longer than a project may be; the parser, which descends once per
+// level, never sees them (100 KB of ".a" took it past the end of its stack).
+struct DeepForm {
+  const char* what;
+  std::string text;
+  const char* message;
+};
+
+TEST(Project, AKeyOrNestingPastItsBoundIsRefusedWithItsLineBeforeTheParserSeesIt) {
+  const DeepForm rows[] = {
+      {"a dotted key of 100 KB", "title = \"x\"\n\nx" + Repeated(".a", 50'000) + " = 1\n",
+       "a dotted key of more than 16 parts (line 3)"},
+      {"a dotted key of quoted parts", "\"x\"" + Repeated(".'a'", 17) + " = 1\n",
+       "a dotted key of more than 16 parts (line 1)"},
+      {"a dotted key in an inline table", "x = {" + Repeated("a.", 16) + "a = 1}\n",
+       "a dotted key of more than 16 parts (line 1)"},
+      {"a table header of 100 KB", "[x" + Repeated(".a", 50'000) + "]\n",
+       "a dotted key of more than 16 parts (line 1)"},
+      {"an array-of-tables header", "\n[[" + Repeated("a.", 16) + "a]]\n",
+       "a dotted key of more than 16 parts (line 2)"},
+      {"inline tables 50000 deep",
+       "x = " + Repeated("{a = ", 50'000) + "1" + Repeated("}", 50'000) + "\n",
+       "tables and arrays nested more than 16 deep (line 1)"},
+      {"arrays 50000 deep", "x = " + Repeated("[", 50'000) + Repeated("]", 50'000) + "\n",
+       "tables and arrays nested more than 16 deep (line 1)"},
+      {"arrays over lines", "x = [\n" + Repeated("[\n", 17) + Repeated("]", 18) + "\n",
+       "tables and arrays nested more than 16 deep (line 17)"},
+      {"tables and arrays in turn", "x = " + Repeated("[{a = ", 9) + "1" + Repeated("}]", 9),
+       "tables and arrays nested more than 16 deep (line 1)"},
+      {"a bare key of 257 bytes", "\n" + std::string(257, 'k') + " = 1\n",
+       "a key longer than 256 bytes (line 2)"},
+      {"a quoted key of 257 bytes", "x.\"" + std::string(257, 'k') + "\".y = 1\n",
+       "a key longer than 256 bytes (line 1)"},
+  };
+  for (const DeepForm& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<ProjectProblem> problems;
+    EXPECT_FALSE(ParseProject(row.text, problems).has_value());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].field, "project");
+    EXPECT_EQ(problems[0].message, row.message);
+  }
+}
+
+// At the bounds the parser reads the text and the reader names what is wrong with it as
+// a project; values (dots in a number or a text, long texts) are no keys.
+TEST(Project, KeysAndNestingWithinTheBoundsAndLongValuesReachTheParser) {
+  struct Within {
+    std::string text;
+    std::string field;
+  };
+  const Within rows[] = {
+      {"a" + Repeated(".a", 15) + " = 1\n", "a"},
+      {"[a" + Repeated(".a", 15) + "]\n", "a"},
+      {std::string(256, 'k') + " = 1\n", std::string(256, 'k')},
+      {"x = " + Repeated("[", 16) + Repeated("]", 16) + "\n", "x"},
+      {"x = " + Repeated("{a = ", 16) + "1" + Repeated("}", 16) + "\n", "x"},
+  };
+  for (const Within& row : rows) {
+    SCOPED_TRACE(row.text);
+    std::vector<ProjectProblem> problems;
+    EXPECT_FALSE(ParseProject(row.text, problems).has_value());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].field, row.field) << problems[0].message;
+  }
+  PatchProject project;
+  project.title = Repeated("v1.0.", 200);
+  project.link = "http://" + Repeated("a.", 300) + "org/";
+  project.targets = {{"A.pbo", Repeated("deep/", 100)}};
+  std::vector<ProjectProblem> problems;
+  const std::optional<PatchProject> read =
+      ParseProject(WriteProject(project) + "\n# " + Repeated("[{.", 100) + "\n", problems);
+  ASSERT_TRUE(read.has_value()) << (problems.empty() ? "" : problems[0].message);
+  EXPECT_EQ(*read, project);
+}
+
 TEST(Project, ALargerFileIsNoProject) {
   std::vector<ProjectProblem> problems;
   EXPECT_FALSE(ParseProject(std::string(kMostProjectBytes + 1, '#'), problems).has_value());

@@ -141,6 +141,49 @@ TEST(Win32View, KeepsWritersOutWhileItLivesAndNotAfter) {
   EXPECT_TRUE(DeleteFileA(path.c_str()));
 }
 
+// A bounded view takes kind and size from the opened file before reading a byte: a pipe
+// of the test's own (its server never writes) is refused, not read, and so is a file one
+// byte over the bound, whether it would be read or mapped.
+TEST(Win32View, ABoundedViewRefusesAPipeAndAFileOverItsBound) {
+  Folder folder;
+  const std::string pipeName =
+      "\\\\.\\pipe\\pbo-view-test-" + std::to_string(GetCurrentProcessId());
+  HANDLE server = CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_OUTBOUND,
+                                   PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  const std::string small = folder / "small.txt";
+  Write(small, Noise(100, 5));
+  const std::string large = folder / "large.pbo";
+  Write(large, Noise(kMapped + 1, 6));
+  struct Case {
+    std::string path;
+    std::uint64_t most;
+    pbo::ReadRefusal refusal;
+  };
+  const Case cases[] = {{pipeName, kMapped, pbo::ReadRefusal::kNotRegular},
+                        {small, 99, pbo::ReadRefusal::kTooLarge},
+                        {small, 100, pbo::ReadRefusal::kNone},
+                        {large, kMapped, pbo::ReadRefusal::kTooLarge},
+                        {large, kMapped + 1, pbo::ReadRefusal::kNone}};
+  Win32FileSystem system;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " within " + std::to_string(c.most));
+    std::unique_ptr<FileView> view;
+    pbo::ReadRefusal refusal = pbo::ReadRefusal::kNone;
+    const IoResult result = system.ViewBoundedFile(c.path, c.most, view, refusal);
+    EXPECT_EQ(refusal, c.refusal);
+    EXPECT_EQ(result.ok, c.refusal == pbo::ReadRefusal::kNone) << result.reason;
+    EXPECT_EQ(view != nullptr, result.ok);
+    if (view != nullptr) {
+      EXPECT_EQ(view->size(), c.most);
+    }
+  }
+  // The unbounded view refuses the pipe too.
+  std::unique_ptr<FileView> view;
+  EXPECT_FALSE(system.ViewFile(pipeName, view).ok);
+  CloseHandle(server);
+}
+
 TEST(Win32View, FailsWithTheSystemsReason) {
   Folder folder;
   const std::string held = folder / "held.pbo";

@@ -173,6 +173,27 @@ class ReadView final : public FileView {
   bool mapped_ = false;
 };
 
+// Opens `native` for reading when it is a regular file, with its status in `info`. The
+// open does not wait: without O_NONBLOCK the open of a pipe waits for a writer, and with
+// SA_RESTART handlers not even a stop signal ends that wait. The kind is that of the
+// descriptor, so a file swapped for a pipe after a listing is caught here too.
+IoResult OpenRegularFile(const std::string& native, Descriptor& fd, struct stat& info,
+                         ReadRefusal& refusal) {
+  refusal = ReadRefusal::kNone;
+  fd = Descriptor(::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return LastError();
+  if (::fstat(fd.get(), &info) != 0) return LastError();
+  if (!S_ISREG(info.st_mode)) {
+    refusal = ReadRefusal::kNotRegular;
+    return IoResult::Failed(S_ISDIR(info.st_mode) ? std::generic_category().message(EISDIR)
+                                                  : std::string("not a regular file"));
+  }
+  // Reads of a regular file never wait anyway; cleared so no read can come back EAGAIN.
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return LastError();
+  return IoResult::Ok();
+}
+
 FileTime FileTimeOf(const struct stat& info) noexcept {
   return FileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
 }
@@ -234,11 +255,11 @@ bool PosixFileSystem::IsLink(const std::string& path) {
 IoResult PosixFileSystem::ReadWholeFile(const std::string& path,
                                         std::vector<std::uint8_t>& content) {
   content.clear();
-  Descriptor fd(::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return LastError();
+  Descriptor fd;
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return LastError();
-  if (S_ISDIR(info.st_mode)) return IoResult::Failed(std::generic_category().message(EISDIR));
+  ReadRefusal refusal = ReadRefusal::kNone;
+  const IoResult opened = OpenRegularFile(ToNativePath(path), fd, info, refusal);
+  if (!opened) return opened;
   // Read to the end whatever the length said: a file that grew is read whole.
   std::size_t length = 0;
   content.resize(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 4096);
@@ -259,17 +280,22 @@ IoResult PosixFileSystem::ReadWholeFile(const std::string& path,
 }
 
 IoResult PosixFileSystem::ViewFile(const std::string& path, std::unique_ptr<FileView>& view) {
+  ReadRefusal refusal = ReadRefusal::kNone;
+  return ViewBoundedFile(path, std::numeric_limits<std::size_t>::max(), view, refusal);
+}
+
+IoResult PosixFileSystem::ViewBoundedFile(const std::string& path, std::uint64_t most,
+                                          std::unique_ptr<FileView>& view, ReadRefusal& refusal) {
   view.reset();
-  Descriptor fd(::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return LastError();
+  Descriptor fd;
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return LastError();
-  if (S_ISDIR(info.st_mode)) return IoResult::Failed(std::generic_category().message(EISDIR));
-  // Pipes and devices have no length to go by: they are read to their end.
-  if (!S_ISREG(info.st_mode)) return FileSystem::ViewFile(path, view);
+  const IoResult opened = OpenRegularFile(ToNativePath(path), fd, info, refusal);
+  if (!opened) return opened;
   // Read, never mapped: a mapped file that another program shortens kills the process with
   // SIGBUS at the first byte past its new end, where a read only comes back short.
-  if (static_cast<std::uintmax_t>(info.st_size) > std::numeric_limits<std::size_t>::max()) {
+  if (static_cast<std::uintmax_t>(info.st_size) > most ||
+      static_cast<std::uintmax_t>(info.st_size) > std::numeric_limits<std::size_t>::max()) {
+    refusal = ReadRefusal::kTooLarge;
     return IoResult::Failed(std::generic_category().message(EFBIG));
   }
   const auto size = static_cast<std::size_t>(info.st_size);
@@ -285,7 +311,8 @@ IoResult PosixFileSystem::ViewFile(const std::string& path, std::unique_ptr<File
     if (got == 0) return IoResult::Failed("the file became shorter while it was being read");
     length += static_cast<std::size_t>(got);
   }
-  // The view is the whole file as it was: one that grew meanwhile is no such snapshot.
+  // The view is the whole file as it was: one that grew meanwhile is no such snapshot. One
+  // byte more is all that is ever read past the size found.
   std::uint8_t probe = 0;
   ssize_t more = 0;
   do {

@@ -17,6 +17,8 @@ class PosixFileSystem final : public FileSystem {
   // Reads a regular file whole (never maps it: see the implementation); a file whose
   // length changes while it is read is a failure, not a torn view.
   IoResult ViewFile(const std::string& path, std::unique_ptr<FileView>& view) override;
+  IoResult ViewBoundedFile(const std::string& path, std::uint64_t most,
+                           std::unique_ptr<FileView>& view, ReadRefusal& refusal) override;
   IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
                           std::size_t size) override;
   IoResult CreateNewOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) override;

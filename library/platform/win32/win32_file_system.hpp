@@ -20,8 +20,10 @@ class Win32FileSystem final : public FileSystem {
   bool IsLink(const std::string& path) override;
 
   IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& content) override;
-  // Maps the file read-only (a small file, or one that is no disk file, is read instead).
+  // Maps a regular file read-only (a small one is read instead); anything else fails.
   IoResult ViewFile(const std::string& path, std::unique_ptr<FileView>& view) override;
+  IoResult ViewBoundedFile(const std::string& path, std::uint64_t most,
+                           std::unique_ptr<FileView>& view, ReadRefusal& refusal) override;
   IoResult WriteWholeFile(const std::string& path, const std::uint8_t* data,
                           std::size_t size) override;
   IoResult CreateNewOutputFile(const std::string& path, std::unique_ptr<OutputFile>& file) override;

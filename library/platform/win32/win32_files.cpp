@@ -191,6 +191,21 @@ IoResult ReadOpenFile(HANDLE file, std::vector<std::uint8_t>& content) {
   return IoResult::Ok();
 }
 
+IoResult CheckRegularFile(HANDLE file, ReadRefusal& refusal) {
+  refusal = ReadRefusal::kNone;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    refusal = ReadRefusal::kNotRegular;
+    return IoResult::Failed("not a regular file");
+  }
+  if (GetFileInformationByHandle(file, &information) == FALSE) return LastErrorResult();
+  if ((information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    refusal = ReadRefusal::kNotRegular;
+    return IoResult::Failed("not a regular file");
+  }
+  return IoResult::Ok();
+}
+
 IoResult Win32FileSystem::ReadWholeFile(const std::string& path,
                                         std::vector<std::uint8_t>& content) {
   content.clear();
@@ -199,6 +214,9 @@ IoResult Win32FileSystem::ReadWholeFile(const std::string& path,
   const FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return LastErrorResult();
+  ReadRefusal refusal = ReadRefusal::kNone;
+  const IoResult regular = CheckRegularFile(file.get(), refusal);
+  if (!regular) return regular;
   return ReadOpenFile(file.get(), content);
 }
 

@@ -46,18 +46,31 @@ IoResult ReadIntoView(HANDLE file, std::unique_ptr<FileView>& view) {
 }  // namespace
 
 IoResult Win32FileSystem::ViewFile(const std::string& path, std::unique_ptr<FileView>& view) {
+  ReadRefusal refusal = ReadRefusal::kNone;
+  return ViewBoundedFile(path, std::numeric_limits<std::uint64_t>::max(), view, refusal);
+}
+
+IoResult Win32FileSystem::ViewBoundedFile(const std::string& path, std::uint64_t most,
+                                          std::unique_ptr<FileView>& view, ReadRefusal& refusal) {
   view.reset();
+  refusal = ReadRefusal::kNone;
   // The sharing of ReadWholeFile: readers welcome, writers refused (and an open fails while
-  // a writer is there), so the length found here holds for the view's whole life.
+  // a writer is there), so the length found here holds for the view's whole life and
+  // nothing past it is ever read.
   FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return LastErrorResult();
-  // Only a file on a disk can be mapped; a pipe or device is read as far as it goes. An
-  // empty file cannot be mapped at all: reading it gives the empty view.
-  if (GetFileType(file.get()) != FILE_TYPE_DISK) return ReadIntoView(file.get(), view);
+  // A pipe or device has no length to go by: read, it could go on for ever.
+  const IoResult regular = CheckRegularFile(file.get(), refusal);
+  if (!regular) return regular;
   LARGE_INTEGER length;
   if (GetFileSizeEx(file.get(), &length) == FALSE) return LastErrorResult();
   const auto bytes = static_cast<std::uint64_t>(length.QuadPart);
+  if (bytes > most) {
+    refusal = ReadRefusal::kTooLarge;
+    return IoResult::Failed(SystemErrorText(ERROR_FILE_TOO_LARGE));
+  }
+  // An empty file cannot be mapped at all: reading it gives the empty view.
   if (bytes < kSmallestMappedFile) return ReadIntoView(file.get(), view);
   if (bytes > std::numeric_limits<std::size_t>::max()) {
     return IoResult::Failed(SystemErrorText(ERROR_NOT_ENOUGH_MEMORY));
