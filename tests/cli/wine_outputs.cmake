@@ -55,6 +55,7 @@ expect_refused("out.exe: is a folder, not a file"
 
 # An archive holding an entry named as itself, unpacked into its own folder.
 file(WRITE ${WORK}/src/x/x.pbo "an entry, not the archive")
+file(MAKE_DIRECTORY ${WORK}/dist)
 execute_process(COMMAND ${EMULATOR} ${PBO} pack -q src/x dist WORKING_DIRECTORY ${WORK}
                 RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
