@@ -16,6 +16,7 @@
 #include "core/names.hpp"
 #include "laid_tree.hpp"
 #include "ops/paths.hpp"
+#include "output_check.hpp"
 #include "stop_signal.hpp"
 #include "system_file_system.hpp"
 
@@ -103,8 +104,10 @@ int PlanJobs(FileSystem& fs, const maker::RunnerPayload& payload,
   }
   if (code != kExitSuccess) return code;
   for (const ArchiveJob& job : jobs) {
-    if (!fs.FileExists(job.archive)) {
-      PrintError(job.archive, "no such file");
+    std::string notArchive = NotAnArchive(job.archive);
+    if (notArchive.empty() && !fs.FileExists(job.archive)) notArchive = "no such file";
+    if (!notArchive.empty()) {
+      PrintError(job.archive, notArchive);
       code = kExitFailure;
     }
   }

@@ -2,6 +2,7 @@
 
 #include "console.hpp"
 #include "ops/archive_writer.hpp"
+#include "output_check.hpp"
 
 namespace pbo::tool {
 
@@ -12,7 +13,12 @@ bool OpenArchive(FileSystem& fs, const std::string& path, ArchiveFile& archive) 
   ReadRefusal refusal = ReadRefusal::kNone;
   const IoResult opened = fs.ViewBoundedFile(path, kMaxArchiveBytes, archive.file, refusal);
   if (!opened) {
-    PrintError(path, refusal == ReadRefusal::kNotRegular ? std::string("not a regular file")
+    // A folder is named as such: the likeliest slip is the addon's unpacked folder given
+    // for its archive.
+    const bool folder =
+        refusal == ReadRefusal::kNotRegular && Examine(path).kind == PathKind::kFolder;
+    PrintError(path, folder ? std::string("is a folder, not an archive")
+                     : refusal == ReadRefusal::kNotRegular ? std::string("not a regular file")
                      : refusal == ReadRefusal::kTooLarge
                          ? "larger than 2 GiB, the most an archive holds"
                          : "cannot open archive: " + opened.reason);

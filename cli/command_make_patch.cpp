@@ -9,8 +9,10 @@
 #include "commands.hpp"
 #include "console.hpp"
 #include "maker/make_runner.hpp"
+#include "maker/payload_loader.hpp"
 #include "maker/project.hpp"
 #include "ops/paths.hpp"
+#include "output_check.hpp"
 #include "own_folder.hpp"
 #include "pe/image.hpp"
 #include "system_file_system.hpp"
@@ -28,12 +30,33 @@ std::string DefaultOutput(const std::string& project) {
   return std::string(WithoutExtension(project)) + ".exe";
 }
 
+// The runner is written by renaming a finished file over `output`: whatever was there is
+// gone. Nothing the runner is made from may be there, under any name.
+std::string OutputRefusal(FileSystem& fs, const MakePatchOptions& options,
+                          const maker::PatchProject& project, const maker::LoadOptions& load,
+                          const std::string& templatePath, const std::string& output) {
+  OutputCheck check(fs);
+  check.AddFile(options.project, "the project file");
+  if (!templatePath.empty()) check.AddFile(templatePath, "the runner template");
+  for (const maker::ProjectInput& input :
+       maker::ProjectInputs(project, FolderOf(options.project), load)) {
+    if (input.folder) {
+      check.AddFolder(input.path, "inside the folder " + input.value + " (" + input.field + ")");
+    } else {
+      check.AddFile(input.path, "the " + input.field + " " + input.value);
+    }
+  }
+  return check.Refusal(output);
+}
+
 }  // namespace
 
 int RunMakePatch(const MakePatchOptions& options) {
   const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
   if (!fs->FileExists(options.project)) {
-    PrintError(options.project, "no such file");
+    PrintError(options.project, fs->FolderExists(options.project)
+                                    ? "is a folder, not a project file"
+                                    : "no such file");
     return kExitFailure;
   }
   std::unique_ptr<FileView> text;
@@ -76,6 +99,17 @@ int RunMakePatch(const MakePatchOptions& options) {
   };
   const std::string output =
       options.output.empty() ? DefaultOutput(options.project) : options.output;
+  // The template the run will read: the one named, or the one beside the tool.
+  std::string readTemplatePath = templatePath;
+  if (readTemplatePath.empty() && !OwnFolder().empty()) {
+    readTemplatePath = JoinPath(OwnFolder(), kRunnerTemplateName);
+  }
+  if (const std::string refusal =
+          OutputRefusal(*fs, options, *project, load, readTemplatePath, output);
+      !refusal.empty()) {
+    PrintError(output, refusal);
+    return kExitFailure;
+  }
   const maker::MadeRunner made =
       maker::MakeRunner(*fs, *project, FolderOf(options.project), load, readTemplate, output);
   switch (made.step) {

@@ -14,6 +14,7 @@
 #include "ops/archive_side_files.hpp"
 #include "ops/operations.hpp"
 #include "ops/paths.hpp"
+#include "output_check.hpp"
 #include "parallel_compressor.hpp"
 #include "progress_bar.hpp"
 #include "stop_signal.hpp"
@@ -101,6 +102,19 @@ int RunPack(const PackCommandOptions& options) {
   const std::string output = ArchivePathFor(*fs, root, options.destination, error);
   if (output.empty()) {
     PrintError(options.destination, error);
+    return kExitFailure;
+  }
+
+  if (const std::string kind = NotWritableKind(output); !kind.empty()) {
+    PrintError(output, kind);
+    return kExitFailure;
+  }
+  // A link at the archive's name that leads into the folder: the file it leads to would be
+  // left out of the archive below as if it were the archive itself.
+  if (fs->IsLink(output) && LiesInside(root, output)) {
+    PrintError(output,
+               "is a link to a file inside the folder being packed; an output never "
+               "replaces an input");
     return kExitFailure;
   }
 

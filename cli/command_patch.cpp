@@ -9,6 +9,7 @@
 #include "console.hpp"
 #include "laid_tree.hpp"
 #include "ops/folder_walk.hpp"
+#include "output_check.hpp"
 #include "stop_signal.hpp"
 #include "system_file_system.hpp"
 
@@ -34,6 +35,13 @@ int RunPatch(const PatchOptions& options) {
   const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
   if (!fs->FolderExists(options.patchFolder)) {
     PrintError(options.patchFolder, "no such folder");
+    return kExitFailure;
+  }
+  // The archive is written over; inside the patch folder it would be one of the files it
+  // is patched with.
+  if (LiesInside(options.patchFolder, options.archive)) {
+    PrintError(options.archive, "is inside the patch folder " + options.patchFolder +
+                                    "; an output never replaces an input");
     return kExitFailure;
   }
   // The patch folder is read as `pbo pack` reads a folder: a link is never followed (it

@@ -2,6 +2,8 @@
 // standard output.
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "glob.hpp"
 #include "ops/operations.hpp"
 #include "ops/paths.hpp"
+#include "output_check.hpp"
 #include "progress_bar.hpp"
 #include "stop_signal.hpp"
 #include "system_file_system.hpp"
@@ -54,6 +57,27 @@ int WriteEntryToStandardOutput(FileSystem& fs, const std::string& path, const st
   return kExitSuccess;
 }
 
+// An entry whose file would be the archive being read: each file is renamed over its name
+// once written, and the archive, read into memory, would be gone for good. Only an archive
+// inside the output folder can be one.
+bool WritesOverArchive(FileSystem& fs, const std::string& path, const std::string& folder,
+                       const std::function<bool(const PboEntry&)>& select) {
+  if (!LiesInside(folder, path)) return false;
+  const std::optional<FileIdentity> identity = Examine(path).identity;
+  ArchiveFile archive;
+  if (!identity || !OpenArchive(fs, path, archive)) return false;
+  for (const IndexedEntry& item : archive.index.entries) {
+    if (!select(item.entry)) continue;
+    if (Examine(JoinPath(folder, item.entry.Name)).identity == identity) {
+      PrintError(path, "entry " + item.entry.Name +
+                           " would be written over the archive being read; nothing is unpacked "
+                           "(unpack it into another folder)");
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int RunUnpack(const UnpackCommandOptions& options) {
@@ -72,6 +96,24 @@ int RunUnpack(const UnpackCommandOptions& options) {
   unpack.select = [&](const PboEntry& entry) {
     return options.only.empty() || AnyGlobMatches(options.only, entry.Name);
   };
+  if (const std::string notArchive = NotAnArchive(options.archive); !notArchive.empty()) {
+    PrintError(options.archive, notArchive);
+    return kExitFailure;
+  }
+  switch (Examine(unpack.outputFolder).kind) {
+    case PathKind::kFile:
+      PrintError(unpack.outputFolder, "is a file, not a folder to unpack into");
+      return kExitFailure;
+    case PathKind::kSpecial:
+      PrintError(unpack.outputFolder, "is a device, pipe or socket, not a folder to unpack into");
+      return kExitFailure;
+    case PathKind::kNothing:
+    case PathKind::kFolder:
+      break;
+  }
+  if (WritesOverArchive(*fs, options.archive, unpack.outputFolder, unpack.select)) {
+    return kExitFailure;
+  }
   ProgressBar bar("unpack", 0, !options.quiet && StandardErrorIsTerminal());
   ToolObserver observer(bar);
   const bool folderWasThere = fs->FolderExists(unpack.outputFolder);

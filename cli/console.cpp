@@ -25,21 +25,67 @@ std::string AboutEntry(const Status& status, std::string_view what) {
   return "entry " + status.entry + ": " + std::string(what);
 }
 
+#if !defined(_WIN32)
+// The length of the well-formed UTF-8 character `text` starts with (no overlong form, no
+// surrogate, nothing above U+10FFFF), or 0 when it does not start with one.
+std::size_t Utf8Length(std::string_view text) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = at(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || at(1) < low || at(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (at(i) < 0x80 || at(i) > 0xBF) return 0;
+  }
+  return length;
+}
+#endif
+
 }  // namespace
 
 std::string TerminalText(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string shown;
   shown.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    std::size_t length = 1;
+    bool raw = byte >= 0x20 && byte != 0x7F && byte < 0x80;
+#if !defined(_WIN32)
+    // A POSIX terminal reads UTF-8: a whole character passes, but neither a byte outside
+    // one (an 8-bit name from an archive or a manifest) nor a C1 control character (U+0080
+    // to U+009F), which some terminals obey as they do ESC.
+    if (byte >= 0x80) {
+      length = Utf8Length(text.substr(at));
+      raw = length > 1 && !(byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0);
+      if (!raw) length = 1;
+    }
+#else
+    // The console shows every byte of 0x80 and above as a letter of its code page.
+    raw = raw || byte >= 0x80;
+#endif
+    if (raw) {
+      shown.append(text.substr(at, length));
+    } else {
       shown += "\\x";
       shown += kHex[byte >> 4];
       shown += kHex[byte & 0xF];
-    } else {
-      shown += c;
     }
+    at += length;
   }
   return shown;
 }

@@ -15,7 +15,9 @@ inline constexpr int kExitFailure = 1;  // the work failed or found problems
 inline constexpr int kExitUsage = 2;    // the command line was wrong
 
 // `text` with every control character (a byte below 0x20, and 0x7F) written as \xNN, so
-// that a name from an archive cannot move the cursor, erase a line or change colours.
+// that a name from an archive cannot move the cursor, erase a line or change colours. On
+// POSIX, where terminals read UTF-8, so is every byte of 0x80 and above that is not part
+// of a well-formed character, and the C1 control characters U+0080 to U+009F.
 std::string TerminalText(std::string_view text);
 
 // "pbo: PATH: WHAT" on standard error, control characters escaped.

@@ -15,6 +15,39 @@
 #include "text_1252.hpp"
 
 namespace pbo::maker {
+
+std::optional<std::string> ProjectPath(const std::string& projectFolder, const std::string& value,
+                                       const LoadOptions& options) {
+  std::string path = value;
+  if (!options.namesAreUtf8) {
+    const std::optional<std::string> local = Utf8To1252(value);
+    if (!local) return std::nullopt;
+    path = *local;
+  }
+  std::replace(path.begin(), path.end(), '/', '\\');
+  const bool absolute = (!path.empty() && path[0] == '\\') || (path.size() > 1 && path[1] == ':');
+  return absolute ? path : JoinPath(projectFolder, path);
+}
+
+std::vector<ProjectInput> ProjectInputs(const PatchProject& project,
+                                        const std::string& projectFolder,
+                                        const LoadOptions& options) {
+  std::vector<ProjectInput> inputs;
+  const auto add = [&](std::string field, const std::string& value, bool folder) {
+    if (value.empty()) return;
+    if (std::optional<std::string> path = ProjectPath(projectFolder, value, options)) {
+      inputs.push_back({std::move(field), value, std::move(*path), folder});
+    }
+  };
+  add("description", project.description, false);
+  add("banner", project.banner, false);
+  add("icon", project.icon, false);
+  for (std::size_t i = 0; i < project.targets.size(); ++i) {
+    add("target " + std::to_string(i + 1) + ": files", project.targets[i].files, true);
+  }
+  return inputs;
+}
+
 namespace {
 
 class Checker {
@@ -60,18 +93,12 @@ class Checker {
 
   // A path of the project, as the file system interface takes it.
   std::string PathOf(const std::string& field, const std::string& value) {
-    std::string path = value;
-    if (!options_.namesAreUtf8) {
-      const std::optional<std::string> local = Utf8To1252(value);
-      if (!local) {
-        Problem(field, "\"" + value + "\" cannot be named in this system's code page");
-        return {};
-      }
-      path = *local;
+    std::optional<std::string> path = ProjectPath(folder_, value, options_);
+    if (!path) {
+      Problem(field, "\"" + value + "\" cannot be named in this system's code page");
+      return {};
     }
-    std::replace(path.begin(), path.end(), '/', '\\');
-    const bool absolute = (!path.empty() && path[0] == '\\') || (path.size() > 1 && path[1] == ':');
-    return absolute ? path : JoinPath(folder_, path);
+    return *path;
   }
 
   // The bytes of a file the project names, at most `most` of them.

@@ -47,6 +47,26 @@ std::optional<RunnerPayload> LoadPayload(FileSystem& fs, const PatchProject& pro
                                          const LoadOptions& options,
                                          std::vector<ProjectProblem>& problems);
 
+// The path of a file the project names (`value`, relative to `projectFolder` unless it
+// is absolute), as the file system interface takes it; nothing when the name cannot be
+// written in this system's code page.
+std::optional<std::string> ProjectPath(const std::string& projectFolder, const std::string& value,
+                                       const LoadOptions& options);
+
+// A file or folder a project reads, so that what is written can be kept off it.
+struct ProjectInput {
+  std::string field;  // "banner", "target 2: files"
+  std::string value;  // as the project names it
+  std::string path;   // as the file system interface takes it
+  bool folder = false;
+};
+
+// Every file and folder `project` names (those whose names the system cannot take are
+// left out: LoadPayload reports them).
+std::vector<ProjectInput> ProjectInputs(const PatchProject& project,
+                                        const std::string& projectFolder,
+                                        const LoadOptions& options);
+
 // Empty when `bytes` are a banner the runner shows as it is (a .bmp file of the banner's
 // size and colour depth); else why not, in the words LoadPayload's problem uses after the
 // file's name.

@@ -16,6 +16,7 @@ namespace {
 constexpr std::uint16_t kIconType = 1;
 constexpr std::size_t kDirectorySize = 6;
 constexpr std::size_t kFileEntrySize = 16;
+constexpr std::size_t kFileEntrySizeOffset = 8;  // the picture's size, then its file offset
 // The group resource repeats the entry with the picture's resource id in place of its
 // offset: 14 bytes, packed.
 constexpr std::size_t kGroupEntrySize = 14;
@@ -131,6 +132,28 @@ std::optional<std::vector<IconImage>> ReadIconFile(std::span<const std::uint8_t>
     return std::nullopt;
   }
   const std::size_t directoryEnd = kDirectorySize + count * kFileEntrySize;
+  // The whole directory is checked before a picture is copied: entries may share one
+  // picture's bytes, so a small file could otherwise ask for far more memory than it holds.
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    ByteReader entry(file, kDirectorySize + i * kFileEntrySize + kFileEntrySizeOffset);
+    const std::uint32_t size = entry.U32();
+    const std::uint32_t offset = entry.U32();
+    if (!entry.ok()) {
+      error = "the icon file ends inside its directory";
+      return std::nullopt;
+    }
+    if (size == 0 || offset < directoryEnd || offset > file.size() || size > file.size() - offset) {
+      error = "a picture of the icon file lies outside the file or inside its directory";
+      return std::nullopt;
+    }
+    total += size;
+  }
+  if (total > kMostIconBytes) {
+    error = "the icon file's pictures hold " + std::to_string(total) + " bytes in all; at most " +
+            std::to_string(kMostIconBytes >> 20) + " MB can be used";
+    return std::nullopt;
+  }
   std::vector<IconImage> images(count);
   for (IconImage& image : images) {
     image.width = reader.U8();
@@ -141,14 +164,6 @@ std::optional<std::vector<IconImage>> ReadIconFile(std::span<const std::uint8_t>
     image.bitCount = reader.U16();
     const std::uint32_t size = reader.U32();
     const std::uint32_t offset = reader.U32();
-    if (!reader.ok()) {
-      error = "the icon file ends inside its directory";
-      return std::nullopt;
-    }
-    if (size == 0 || offset < directoryEnd || offset > file.size() || size > file.size() - offset) {
-      error = "a picture of the icon file lies outside the file or inside its directory";
-      return std::nullopt;
-    }
     const auto data = file.subspan(offset, size);
     if (!IsPng(data) && !IsDib(data)) {
       error = "a picture of the icon file is neither a bitmap nor a PNG image";

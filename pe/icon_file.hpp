@@ -13,6 +13,10 @@
 namespace pbo::pe {
 
 inline constexpr std::size_t kMostIconImages = 64;
+// The most bytes the pictures of one icon file may hold together, counted from its
+// directory (a picture listed twice counts twice): every picture is copied into the program
+// once per icon group.
+inline constexpr std::uint64_t kMostIconBytes = 16u << 20;
 
 // One picture of an icon file, with the directory fields a group entry repeats.
 struct IconImage {
@@ -25,8 +29,9 @@ struct IconImage {
 };
 
 // Reads an .ico file, bounded (every directory entry must lie inside the file; one to
-// kMostIconImages pictures, each a bitmap or a PNG image); nothing with `error` set when it
-// is not one. Planes and bit count the directory leaves zero are taken from the picture.
+// kMostIconImages pictures, each a bitmap or a PNG image, kMostIconBytes in all); nothing with
+// `error` set when it is not one. Planes and bit count the directory leaves zero are taken from the
+// picture.
 std::optional<std::vector<IconImage>> ReadIconFile(std::span<const std::uint8_t> file,
                                                    std::string& error);
 

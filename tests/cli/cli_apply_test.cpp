@@ -61,12 +61,17 @@ TEST_F(ApplyPayloadTest, AWrongCommandLineChangesNoArchive) {
   fs::create_directories(dir() / "second");
   fs::copy_file(Game("Torvik.pbo"), dir() / "second" / "Torvik.pbo");
   fs::copy_file(Game("Torvik.pbo"), Game("Unknown.pbo"));
+  fs::create_directories(dir() / "folder" / "Other.pbo");
   struct Case {
     const char* what;
     std::vector<fs::path> archives;
     int exitCode;
     std::string message;
+    maker::RunnerPayload payload = TwoTargets();
   };
+  // A manifest's 8-bit names, 0x9B (CSI to an 8-bit terminal) among them.
+  maker::RunnerPayload eightBit = TwoTargets();
+  eightBit.targets[1] = "Oth\x9B[2Ker.pbo";
   // Each wrong archive comes after a right one, which must not have been patched.
   const Case cases[] = {
       {"not a target",
@@ -78,11 +83,20 @@ TEST_F(ApplyPayloadTest, AWrongCommandLineChangesNoArchive) {
        2,
        "second/Torvik.pbo: names the target Torvik.pbo again"},
       {"missing", {Game("Torvik.pbo"), Game("Other.pbo")}, 1, "Other.pbo: no such file"},
+      {"a folder",
+       {Game("Torvik.pbo"), dir() / "folder" / "Other.pbo"},
+       1,
+       "folder/Other.pbo: is a folder, not an archive"},
+      {"not a target of 8-bit names",
+       {Game("Torvik.pbo"), Game("Unknown.pbo")},
+       2,
+       "Unknown.pbo: not a target of this patch (targets: Torvik.pbo, Oth\\x9B[2Ker.pbo)",
+       eightBit},
   };
   const std::map<std::string, Bytes> before = FilesIn(dir() / "game");
   const std::map<std::string, Bytes> secondBefore = FilesIn(dir() / "second");
   for (const Case& c : cases) {
-    const ApplyRun run = Apply(TwoTargets(), c.archives);
+    const ApplyRun run = Apply(c.payload, c.archives);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.what;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
     EXPECT_EQ(run.out, "") << c.what;

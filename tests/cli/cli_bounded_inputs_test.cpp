@@ -121,9 +121,8 @@ TEST_F(BoundedInputTest, AnArchiveThatIsNoRegularFileOrTooLargeIsRefusedUnread) 
     const char* name;
     std::vector<std::string> messages;  // one of them, after the name
   };
-  // A folder is "no such archive" to the library's unpacker, as it always was.
   const Input inputs[] = {{"pipe.pbo", {"not a regular file"}},
-                          {"folder.pbo", {"not a regular file", "no such archive"}},
+                          {"folder.pbo", {"is a folder, not an archive"}},
                           {"huge.pbo", {"larger than 2 GiB, the most an archive holds"}}};
   for (const Input& input : inputs) {
     for (const std::vector<std::string>& command : kArchiveCommands) {

@@ -26,6 +26,24 @@ std::string LongName() {
   return std::string(200, 'n') + "/" + std::string(43, 'm') + ".txt";
 }
 
+// An icon of 64 pictures that all share its one picture of 300 KB: a small file that
+// would be copied into more than 16 MB of pictures, twice.
+Bytes SharedPictureIcon() {
+  const Bytes one = IconFile();  // its directory entry at 6, its picture from 22
+  Bytes picture(one.begin() + 22, one.end());
+  picture.resize(300u << 10, 0);
+  const std::uint32_t offset = 6 + 16 * 64;
+  Bytes out = {0, 0, 1, 0, 64, 0};
+  for (int i = 0; i < 64; ++i) {
+    out.insert(out.end(), one.begin() + 6, one.begin() + 14);
+    for (const std::uint32_t value : {static_cast<std::uint32_t>(picture.size()), offset}) {
+      for (int b = 0; b < 4; ++b) out.push_back(static_cast<std::uint8_t>(value >> (8 * b)));
+    }
+  }
+  out.insert(out.end(), picture.begin(), picture.end());
+  return out;
+}
+
 const BadInput kBadInputs[] = {
     {"no title", [](PatchProjectFiles& p) { p.title.clear(); }, {}, "title: missing"},
     {"a title outside the code page",
@@ -91,6 +109,10 @@ const BadInput kBadInputs[] = {
      [](PatchProjectFiles& p) { p.iconFile = BytesOf("not an icon"); },
      {},
      "icon: patch.ico: "},
+    {"an icon whose pictures share their bytes",
+     [](PatchProjectFiles& p) { p.iconFile = SharedPictureIcon(); },
+     {},
+     "icon: patch.ico: the icon file's pictures hold 19660800 bytes in all; at most 16 MB"},
     {"no target",
      [](PatchProjectFiles& p) { p.targets.clear(); },
      {},

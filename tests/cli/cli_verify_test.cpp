@@ -253,6 +253,40 @@ TEST_F(ToolVerifyTest, ControlCharactersInNamesNeverReachTheTerminalRaw) {
   EXPECT_NE(Run({"list", "x.pbo"}).out.find("a\\x1B[2K\\x0D\\x07.txt"), std::string::npos);
 }
 
+TEST_F(ToolVerifyTest, EightBitNamesReachTheTerminalOnlyAsWholeCharacters) {
+  // A terminal that reads 8-bit bytes obeys 0x9B as ESC [ (CSI); one that reads UTF-8
+  // obeys U+009B likewise. A well-formed character other than those passes as it is.
+  const struct {
+    std::string name;
+    std::string shown;
+  } rows[] = {
+      {"a\x9B[2Kb.txt", "a\\x9B[2Kb.txt"},
+      {"c\xC2\x9B[2Kd.txt", "c\\xC2\\x9B[2Kd.txt"},
+      {"e\xFC\x80"
+       "g.txt",
+       "e\\xFC\\x80g.txt"},
+      {"f\xC3\xBCr.txt", "f\xC3\xBCr.txt"},
+  };
+  ArchiveLayout layout;
+  for (const auto& row : rows) {
+    layout.entries.push_back(StoredEntry("..\\" + row.name, BytesOf("x")));
+    layout.entries.push_back(StoredEntry(row.name, BytesOf("y")));
+  }
+  WriteBytes(dir() / "x.pbo", AssembleArchive(layout));
+  const ToolRun list = Run({"list", "x.pbo"});
+  const ToolRun unpack = Run({"unpack", "-q", "x.pbo", "out"});
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.shown);
+    EXPECT_NE(list.out.find(row.shown), std::string::npos) << list.out;
+    // The error line of the entry that would leave the folder names it.
+    EXPECT_NE(unpack.err.find("entry ..\\" + row.shown), std::string::npos) << unpack.err;
+  }
+  for (const std::string& text : {list.out, unpack.err}) {
+    EXPECT_EQ(text.find("\x9B["), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xC2\x9B"), std::string::npos) << text;
+  }
+}
+
 TEST_F(ToolVerifyTest, TruncatedHeadersFailEveryReadingCommand) {
   const Bytes whole = AssembleArchive(GoodLayout());
   for (const std::size_t length : {std::size_t{0}, std::size_t{3}, std::size_t{30}}) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -47,8 +48,10 @@ std::string ReadText(const fs::path& path) {
 
 void ToolTest::SetUp() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  folder_ =
-      std::make_unique<testdata::TempFolder>("pbo-tool-test-" + std::string(info->name()) + "-");
+  // A test of a table of rows is named "Test/3": the row's number, not a folder.
+  std::string name = info->name();
+  std::replace(name.begin(), name.end(), '/', '-');
+  folder_ = std::make_unique<testdata::TempFolder>("pbo-tool-test-" + name + "-");
   dir_ = folder_->path();
   fs::create_directories(tmp());
 }

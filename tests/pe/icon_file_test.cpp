@@ -135,6 +135,28 @@ TEST(IconFile, RefusesMalformedFiles) {
   std::vector<IconImage> many(kMostIconImages + 1, ThreePictures()[0]);
   std::vector<IconImage> neither = ThreePictures();
   neither[1].data[0] = 41;  // not a bitmap header size, not a PNG signature
+  // Every entry pointing at the one picture the file holds: a file of 300 KB that would be
+  // copied into 64 pictures, more than kMostIconBytes in all.
+  const auto shared = [] {
+    Bytes picture = DibPicture(32, 32, 0xD4);
+    picture.resize(300u << 10, 0xD4);
+    Bytes file;
+    PutU16(file, 0);
+    PutU16(file, 1);
+    PutU16(file, static_cast<std::uint16_t>(kMostIconImages));
+    const std::size_t offset = 6 + 16 * kMostIconImages;
+    for (std::size_t i = 0; i < kMostIconImages; ++i) {
+      PutU8(file, 32);
+      PutU8(file, 32);
+      PutU16(file, 0);
+      PutU16(file, 1);
+      PutU16(file, 32);
+      PutU32(file, static_cast<std::uint32_t>(picture.size()));
+      PutU32(file, static_cast<std::uint32_t>(offset));
+    }
+    PutBytes(file, picture);
+    return file;
+  }();
   const struct {
     const char* name;
     Bytes file;
@@ -158,6 +180,7 @@ TEST(IconFile, RefusesMalformedFiles) {
       {"picture running past the end", with(kSize, 0x10000, 4)},
       {"empty picture", with(kSize, 0, 4)},
       {"neither bitmap nor PNG", WriteIconFile(neither)},
+      {"pictures sharing their bytes, too many in all", shared},
   };
   for (const auto& [name, file] : cases) {
     std::string error;
