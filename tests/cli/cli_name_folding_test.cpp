@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +91,23 @@ TEST_F(NameFoldingToolTest, PatchReplacesTheEntryOfTheOtherLetterCase) {
   }
 }
 
+// A name as the tool's error lines show it on a terminal that reads UTF-8: these 8-bit
+// names are no UTF-8, so each byte from 0x80 up is escaped.
+std::string Shown(const std::string& name) {
+  std::string shown;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      shown += c;
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    shown += escaped;
+  }
+  return shown;
+}
+
 // Two entries of one name but for letter case: `verify` says that unpacking keeps only the
 // last, `unpack --stdout` gives that last one by either name, and a pattern finds both.
 TEST_F(NameFoldingToolTest, TwoEntriesOfOneNameReadAsTheLastOfThem) {
@@ -102,7 +120,7 @@ TEST_F(NameFoldingToolTest, TwoEntriesOfOneNameReadAsTheLastOfThem) {
                                          false}));
     const ToolRun verified = Run({"verify", archive.string()});
     EXPECT_EQ(verified.exitCode, 1);
-    EXPECT_NE(verified.err.find("entry " + c.inPatch +
+    EXPECT_NE(verified.err.find("entry " + Shown(c.inPatch) +
                                 ": appears more than once; unpacking keeps only the last"),
               std::string::npos)
         << verified.err;
