@@ -15,8 +15,8 @@ bool OpenArchive(FileSystem& fs, const std::string& path, ArchiveFile& archive) 
   if (!opened) {
     // A folder is named as such: the likeliest slip is the addon's unpacked folder given
     // for its archive.
-    const bool folder =
-        refusal == ReadRefusal::kNotRegular && Examine(path).kind == PathKind::kFolder;
+    // (Windows refuses to open a folder as a file, with "access denied".)
+    const bool folder = Examine(path).kind == PathKind::kFolder;
     PrintError(path, folder ? std::string("is a folder, not an archive")
                      : refusal == ReadRefusal::kNotRegular ? std::string("not a regular file")
                      : refusal == ReadRefusal::kTooLarge

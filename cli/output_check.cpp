@@ -76,6 +76,9 @@ bool OutputCheck::FolderHolds(const std::string& folder, const FileIdentity& ide
   std::vector<FolderItem> items;
   if (depth > kDeepestFolder || !fs_.ListFolder(folder, items)) return false;
   for (const FolderItem& item : items) {
+    // Windows lists the folder itself and its parent too: walking those would search the
+    // whole disk.
+    if (item.name == "." || item.name == "..") continue;
     const std::string path = JoinPath(folder, item.name);
     if (item.isFolder) {
       if (!item.isLink && FolderHolds(path, identity, depth + 1)) return true;

@@ -49,6 +49,19 @@ expect_refused("is the project file"
 expect_same(project/project.toml "${project}")
 expect_refused("is the runner template"
                make-patch project/project.toml -o ./Runner.exe --template runner.exe)
+# A runner already there from an earlier run, outside every input, is no input: the check
+# lets it through to the template (a stand-in here, refused as such). The folder walk once
+# followed the ".." that Windows lists and searched the whole disk for it.
+file(WRITE ${WORK}/earlier.exe "an earlier runner")
+execute_process(COMMAND ${EMULATOR} ${PBO} make-patch project/project.toml -o earlier.exe
+                        --template runner.exe
+                WORKING_DIRECTORY ${WORK} TIMEOUT 120
+                RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(FIND "${err}" "an output never replaces an input" at)
+if(NOT code EQUAL 1 OR NOT at EQUAL -1 OR NOT err MATCHES "runner.exe")
+  message(FATAL_ERROR "make-patch over an earlier runner: exit code ${code}, expected 1 "
+                      "and the template refused\n${out}\n${err}")
+endif()
 file(MAKE_DIRECTORY ${WORK}/out.exe)
 expect_refused("out.exe: is a folder, not a file"
                make-patch project/project.toml -o out.exe --template runner.exe)
