@@ -30,25 +30,6 @@ std::string DefaultOutput(const std::string& project) {
   return std::string(WithoutExtension(project)) + ".exe";
 }
 
-// The runner is written by renaming a finished file over `output`: whatever was there is
-// gone. Nothing the runner is made from may be there, under any name.
-std::string OutputRefusal(FileSystem& fs, const MakePatchOptions& options,
-                          const maker::PatchProject& project, const maker::LoadOptions& load,
-                          const std::string& templatePath, const std::string& output) {
-  OutputCheck check(fs);
-  check.AddFile(options.project, "the project file");
-  if (!templatePath.empty()) check.AddFile(templatePath, "the runner template");
-  for (const maker::ProjectInput& input :
-       maker::ProjectInputs(project, FolderOf(options.project), load)) {
-    if (input.folder) {
-      check.AddFolder(input.path, "inside the folder " + input.value + " (" + input.field + ")");
-    } else {
-      check.AddFile(input.path, "the " + input.field + " " + input.value);
-    }
-  }
-  return check.Refusal(output);
-}
-
 }  // namespace
 
 int RunMakePatch(const MakePatchOptions& options) {
@@ -105,7 +86,8 @@ int RunMakePatch(const MakePatchOptions& options) {
     readTemplatePath = JoinPath(OwnFolder(), kRunnerTemplateName);
   }
   if (const std::string refusal =
-          OutputRefusal(*fs, options, *project, load, readTemplatePath, output);
+          ProjectOutputRefusal(*fs, options.project, FolderOf(options.project), *project, load,
+                               readTemplatePath, output);
       !refusal.empty()) {
     PrintError(output, refusal);
     return kExitFailure;

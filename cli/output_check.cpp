@@ -4,7 +4,6 @@
 #include <system_error>
 #include <utility>
 
-#include "console.hpp"
 #include "ops/paths.hpp"
 
 namespace pbo::tool {
@@ -108,6 +107,23 @@ std::string OutputCheck::Refusal(const std::string& output) const {
     }
   }
   return {};
+}
+
+std::string ProjectOutputRefusal(FileSystem& fs, const std::string& projectPath,
+                                 const std::string& projectFolder,
+                                 const maker::PatchProject& project, const maker::LoadOptions& load,
+                                 const std::string& templatePath, const std::string& output) {
+  OutputCheck check(fs);
+  check.AddFile(projectPath, "the project file");
+  if (!templatePath.empty()) check.AddFile(templatePath, "the runner template");
+  for (const maker::ProjectInput& input : maker::ProjectInputs(project, projectFolder, load)) {
+    if (input.folder) {
+      check.AddFolder(input.path, "inside the folder " + input.value + " (" + input.field + ")");
+    } else {
+      check.AddFile(input.path, "the " + input.field + " " + input.value);
+    }
+  }
+  return check.Refusal(output);
 }
 
 }  // namespace pbo::tool

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "maker/payload_loader.hpp"
+#include "maker/project.hpp"
 #include "platform/platform.hpp"
 
 namespace pbo::tool {
@@ -73,5 +75,15 @@ class OutputCheck {
 
 // True when `path`, with every link resolved, lies inside `folder` (or is it).
 bool LiesInside(const std::string& folder, const std::string& path);
+
+// Why the runner made from `project` (the file `projectPath` in `projectFolder`, read with
+// `load`) and the template `templatePath` may not be written at `output`, or empty when it
+// may. The runner is written by renaming a finished file over `output`: whatever was there
+// is gone, so nothing it is made from may be there, under any name. The tool and the
+// window both ask.
+std::string ProjectOutputRefusal(FileSystem& fs, const std::string& projectPath,
+                                 const std::string& projectFolder,
+                                 const maker::PatchProject& project, const maker::LoadOptions& load,
+                                 const std::string& templatePath, const std::string& output);
 
 }  // namespace pbo::tool

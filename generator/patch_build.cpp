@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "cli/output_check.hpp"
 #include "maker/make_runner.hpp"
 #include "maker/payload_loader.hpp"
 #include "pe/image.hpp"
@@ -67,6 +68,16 @@ BuildResult BuildPatch(const pbo::maker::PatchProject& project, const std::wstri
     return result;
   }
   pbo::win32::Win32FileSystem fs;
+  const std::optional<std::string> projectFile = AnsiPath(projectPath);
+  // The save dialog asks before it replaces a file; the project's own files are never
+  // replaced, whatever the answer (the tool refuses them alike).
+  if (const std::string refusal =
+          pbo::tool::ProjectOutputRefusal(fs, projectFile.value_or(std::string()), *folder, project,
+                                          SystemNames(onRead), *runnerTemplate, *outputName);
+      !refusal.empty()) {
+    result.message = output + L": " + Wide(refusal) + L".";
+    return result;
+  }
   const pbo::maker::TemplateReader readTemplate = [&](std::unique_ptr<pbo::FileView>& view) {
     if (!fs.FileExists(*runnerTemplate)) {
       result.message = templatePath +

@@ -371,6 +371,34 @@ TEST_F(GeneratorTest, WithoutTheRunnerTemplateABuildSaysSoAndWritesNothing) {
   EXPECT_EQ(files, 1) << "only the earlier runner stands in the folder";
 }
 
+// The save dialog asks before it replaces a file, and a modder in a hurry says yes: the
+// project's own files are still never replaced by the runner, in the tool's words.
+TEST_F(GeneratorTest, ABuildNeverWritesOverTheProjectsOwnFiles) {
+  GeneratorProcess generator;
+  ASSERT_TRUE(generator.Started());
+  ASSERT_NO_FATAL_FAILURE(OpenProject(generator, "project.toml"));
+  const struct {
+    const char* file;
+    const wchar_t* said;
+  } rows[] = {{"project.toml", L"is the project file, which this run reads"},
+              {"banner.bmp", L"is the banner banner.bmp, which this run reads"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    const std::string input = Project(row.file);
+    const std::optional<std::string> before = driver::ReadWholeFile(input);
+    ASSERT_TRUE(before.has_value());
+    generator.Command(IDC_BUILD);
+    ASSERT_TRUE(generator.ChooseFile(Wide(input), 20000, true));
+    const std::optional<GeneratorProcess::Box> box = generator.WaitForBox();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->text.find(Wide(input) + L": "), 0u) << driver::Utf8(box->text);
+    EXPECT_NE(box->text.find(row.said), std::wstring::npos) << driver::Utf8(box->text);
+    generator.Answer(*box, IDOK);
+    EXPECT_FALSE(generator.Enabled(IDC_TRY));
+    EXPECT_EQ(driver::ReadWholeFile(input), before);
+  }
+}
+
 // What a modder and then a player do: every field typed into an untitled project, the
 // project saved where its paths lead when the build asks, the runner built; then the
 // runner run over both archives as the tool's runner is (see tests/runner).
