@@ -42,6 +42,7 @@ struct VerifyOptions {
 struct PatchOptions {
   std::string archive;
   std::string patchFolder;
+  std::vector<std::string> remove;  // entries taken out of the archive ('/' or '\\')
   unsigned jobs = 0;
   bool quiet = false;
 };
@@ -59,6 +60,7 @@ inline constexpr char kRunnerTemplateName[] = "runner.exe";
 struct ApplyOptions {
   std::string runner;                 // the patch runner whose payload is applied
   std::vector<std::string> archives;  // each one a target of the patch, by file name
+  bool check = false;                 // classify each archive and change nothing
   unsigned jobs = 0;
   bool quiet = false;
 };

@@ -14,6 +14,15 @@
 //   [[target]]
 //   archive = "Torvik.pbo"
 //   files = "patch/Torvik"
+//
+//   [[target]]                              # made from two versions
+//   archive = "Handitem.pbo"
+//   from = "v103/Handitem.pbo"              # the archive the patch is made for (recorded)
+//   to = "v104/Handitem.pbo"                # the new version: an archive or a folder
+//   remove = ["scripts/old.sqs"]            # entries taken out, besides what `to` drops
+//
+// A target gives `files`, `to` or both (what `files` holds is laid over what `to` gives);
+// `from` alone records the base of a hand-made payload.
 
 #include <optional>
 #include <string>
@@ -24,7 +33,10 @@ namespace pbo::maker {
 
 struct ProjectTarget {
   std::string archive;  // a bare archive name
-  std::string files;    // a folder, relative to the project file
+  std::string files;    // a folder, relative to the project file; may be empty with `to`
+  std::string from;     // the base archive, relative to the project file; empty: none
+  std::string to;       // the new version, an archive or a folder; empty: none
+  std::vector<std::string> remove;  // entry names, '/' or '\\'
   bool operator==(const ProjectTarget&) const = default;
 };
 

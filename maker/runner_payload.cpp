@@ -89,8 +89,11 @@ std::optional<pe::Image> BuildRunner(std::span<const std::uint8_t> templateFile,
   manifest.linkAddress = payload.linkAddress;
   manifest.targets = payload.targets;
   for (std::size_t i = 0; i < payload.files.size(); ++i) {
-    manifest.files.push_back({"PATCH" + std::to_string(i + 1), payload.files[i].relativePath});
+    const std::span<const std::uint8_t> bytes = payload.files[i].bytes();
+    manifest.files.push_back({"PATCH" + std::to_string(i + 1), payload.files[i].relativePath,
+                              ComputeSha1(bytes.data(), bytes.size())});
   }
+  manifest.details = payload.details;
   if (const std::string fault = payload::CheckManifest(manifest); !fault.empty()) {
     error = "the payload does not fit a runner: " + fault;
     return std::nullopt;
@@ -188,8 +191,10 @@ std::optional<RunnerPayload> ReadRunner(std::span<const std::uint8_t> runnerFile
   }
 
   RunnerPayload payload;
+  payload.manifestVersion = manifest->version;
   payload.linkAddress = manifest->linkAddress;
   payload.targets = manifest->targets;
+  payload.details = manifest->details;
   for (const payload::PatchFileRecord& record : manifest->files) {
     const pe::Resource* file = table.Find(ResourceId::Name(payload::kPatchFileType),
                                           ResourceId::Name(record.resourceName));
@@ -198,7 +203,16 @@ std::optional<RunnerPayload> ReadRunner(std::span<const std::uint8_t> runnerFile
               record.relativePath + ")";
       return std::nullopt;
     }
-    payload.files.push_back({record.relativePath, file->data, file->inFile});
+    PayloadFile read{record.relativePath, file->data, file->inFile};
+    const std::span<const std::uint8_t> bytes = read.bytes();
+    read.sha1 = ComputeSha1(bytes.data(), bytes.size());
+    // A runner cut or altered on its way is refused before anything is laid over.
+    if (record.sha1 && *record.sha1 != *read.sha1) {
+      error = "the runner's patch file " + record.resourceName + " (" + record.relativePath +
+              ") does not match its recorded SHA-1: the runner is damaged";
+      return std::nullopt;
+    }
+    payload.files.push_back(std::move(read));
   }
   const std::optional<pe::DialogTemplate> main = ReadDialog(*parts->mainWindow, kMainWindow, error);
   const std::optional<pe::DialogTemplate> info = ReadDialog(*parts->infoWindow, kInfoWindow, error);

@@ -20,6 +20,10 @@ struct PayloadFile {
   // For a payload read with its files left in the runner (ReadRunner's `leaveFilesInRunner`):
   // the file's bytes there, `content` staying empty. Valid as long as the runner's bytes.
   std::span<const std::uint8_t> inRunner{};
+  // The SHA-1 of the file's bytes. ReadRunner fills it for every file: the recorded digest,
+  // which the bytes were found to match, or for a version-1 runner (none recorded) the
+  // digest of its bytes. BuildRunner computes it afresh and ignores what is here.
+  std::optional<Sha1Digest> sha1{};
 
   // The file's bytes, wherever they are held.
   std::span<const std::uint8_t> bytes() const noexcept {
@@ -38,6 +42,12 @@ struct RunnerPayload {
   std::vector<std::uint8_t> iconFile;      // an .ico file's bytes; empty: keep the template's
   std::vector<std::string> targets;
   std::vector<PayloadFile> files;  // in the order their resources are numbered
+  // Empty, or one per target in the order of `targets`: the archive each was made for and
+  // the entries it takes out (payload/manifest.hpp).
+  std::vector<payload::TargetDetails> details;
+  // The manifest version the runner was read with (ReadRunner); BuildRunner writes the
+  // current one.
+  int manifestVersion = payload::kManifestVersion;
 };
 
 // Writes `payload` into the runner `templateFile` and returns the new program, to be
@@ -52,10 +62,11 @@ std::vector<std::uint8_t> BuildRunnerFile(std::span<const std::uint8_t> template
                                           RunnerPayload payload, std::string& error);
 
 // Reads the payload of a runner (either word size): the manifest, each patch file, the
-// texts; the banner and icon are left empty. Nothing with `error` set when the file is not
-// a runner of ours or its payload is damaged. With `leaveFilesInRunner` the patch files'
-// bytes are not copied (PayloadFile::inRunner): the caller keeps `runnerFile` as long as
-// the payload.
+// texts, each file's digest and the targets' details; the banner and icon are left empty.
+// Nothing with `error` set when the file is not a runner of ours or its payload is
+// damaged: a patch file whose bytes do not match its recorded digest among them. With
+// `leaveFilesInRunner` the patch files' bytes are not copied (PayloadFile::inRunner): the caller
+// keeps `runnerFile` as long as the payload.
 std::optional<RunnerPayload> ReadRunner(std::span<const std::uint8_t> runnerFile,
                                         std::string& error, bool leaveFilesInRunner = false);
 

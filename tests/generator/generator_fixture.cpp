@@ -67,7 +67,7 @@ pbo::maker::PatchProject GeneratorTest::SampleProject() const {
   project.link = sample_.link;
   project.credit = sample_.credit;
   for (const driver::MadeTarget& target : sample_.targets) {
-    project.targets.push_back({target.archive, "patch/" + target.Base()});
+    project.targets.push_back({target.archive, "patch/" + target.Base(), {}, {}, {}});
   }
   return project;
 }

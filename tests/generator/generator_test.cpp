@@ -296,7 +296,7 @@ TEST_F(GeneratorTest, TargetListOrderIsTheSavedOrder) {
   driver::WaitFor([&] { return driver::FileExists(Project("order.toml")); }, 10000);
   pbo::maker::PatchProject expected;
   expected.title = "Order";
-  expected.targets = {{"B.pbo", "patch/B"}, {"A.pbo", "patch/A"}};
+  expected.targets = {{"B.pbo", "patch/B", {}, {}, {}}, {"A.pbo", "patch/A", {}, {}, {}}};
   EXPECT_EQ(driver::ReadWholeFile(Project("order.toml")).value_or(""),
             pbo::maker::WriteProject(expected));
 }

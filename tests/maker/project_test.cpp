@@ -15,7 +15,8 @@ PatchProject Sample() {
   project.icon = "patch.ico";
   project.link = "http://www.example.org/torvik/";
   project.credit = "Patch by the Torvik workshop team";
-  project.targets = {{"Torvik.pbo", "patch/Torvik"}, {"Brenna.pbo", "C:\\Mods\\Brenna"}};
+  project.targets = {{"Torvik.pbo", "patch/Torvik", {}, {}, {}},
+                     {"Brenna.pbo", "C:\\Mods\\Brenna", {}, {}, {}}};
   return project;
 }
 
@@ -46,7 +47,7 @@ files = "patch/Torvik"
   EXPECT_EQ(read->icon, "");
   EXPECT_EQ(read->credit, "Patch by the Torvik workshop team");
   ASSERT_EQ(read->targets.size(), 1u);
-  EXPECT_EQ(read->targets[0], (ProjectTarget{"Torvik.pbo", "patch/Torvik"}));
+  EXPECT_EQ(read->targets[0], (ProjectTarget{"Torvik.pbo", "patch/Torvik", {}, {}, {}}));
 }
 
 TEST(Project, TextsOutsideAsciiReadTheSameInEveryKindOfString) {
@@ -171,7 +172,7 @@ TEST(Project, KeysAndNestingWithinTheBoundsAndLongValuesReachTheParser) {
   PatchProject project;
   project.title = Repeated("v1.0.", 200);
   project.link = "http://" + Repeated("a.", 300) + "org/";
-  project.targets = {{"A.pbo", Repeated("deep/", 100)}};
+  project.targets = {{"A.pbo", Repeated("deep/", 100), {}, {}, {}}};
   std::vector<ProjectProblem> problems;
   const std::optional<PatchProject> read =
       ParseProject(WriteProject(project) + "\n# " + Repeated("[{.", 100) + "\n", problems);

@@ -11,28 +11,85 @@
 namespace pbo::payload {
 namespace {
 
+// A digest of twenty equal bytes, written as forty equal hex digits.
+Sha1Digest Digest(std::uint8_t byte) {
+  Sha1Digest digest;
+  digest.fill(byte);
+  return digest;
+}
+
 PayloadManifest Sample() {
   PayloadManifest manifest;
   manifest.linkAddress = "http://www.example.org/torvik/";
   manifest.targets = {"Torvik.pbo", "Torvik_Data.pbo"};
-  manifest.files = {{"PATCH1", "Torvik\\config.cpp"},
-                    {"PATCH2", "Torvik\\scripts\\init.sqs"},
-                    {"PATCH3", "Torvik_Data\\textures\\sky.paa"}};
+  manifest.files = {{"PATCH1", "Torvik\\config.cpp", Digest(1)},
+                    {"PATCH2", "Torvik\\scripts\\init.sqs", Digest(2)},
+                    {"PATCH3", "Torvik_Data\\textures\\sky.paa", Digest(3)}};
+  return manifest;
+}
+
+// The sample with a base and removals for its first target, an empty base for its second.
+PayloadManifest SampleWithDetails() {
+  PayloadManifest manifest = Sample();
+  manifest.details.resize(2);
+  manifest.details[0].hasBase = true;
+  manifest.details[0].base = {{"config.cpp", 1234, Digest(0xAB)},
+                              {"scripts\\old.sqs", 0, Digest(0)},
+                              {"Data\\Sky Box.paa", 18446744073709551615u, Digest(0xFF)}};
+  manifest.details[0].remove = {"scripts\\old.sqs", "Data\\gone"};
+  manifest.details[1].hasBase = true;
   return manifest;
 }
 
 const std::string kHeader = "pbo-payload 1\n";
+const std::string kHeader2 = "pbo-payload 2\n";
+const std::string kHex = std::string(40, 'a');
 
 TEST(PayloadManifest, WritesTheDocumentedText) {
   PayloadManifest manifest;
   manifest.linkAddress = "http://www.example.org/torvik/";
   manifest.targets = {"Torvik.pbo"};
-  manifest.files = {{"PATCH1", "Torvik\\config.cpp"}};
+  manifest.files = {{"PATCH1", "Torvik\\config.cpp", Digest(0x0F)}};
+  manifest.details = {{true, {{"scripts\\old.sqs", 42, Digest(0xA0)}}, {"scripts\\old.sqs"}}};
   EXPECT_EQ(WriteManifest(manifest),
-            "pbo-payload 1\n"
+            "pbo-payload 2\n"
             "link\thttp://www.example.org/torvik/\n"
             "target\tTorvik.pbo\n"
-            "file\tPATCH1\tTorvik\\config.cpp\n");
+            "file\tPATCH1\tTorvik\\config.cpp\t"
+            "0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f\n"
+            "base\tTorvik.pbo\n"
+            "entry\tTorvik.pbo\tscripts\\old.sqs\t42\t"
+            "a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0\n"
+            "remove\tTorvik.pbo\tscripts\\old.sqs\n");
+}
+
+TEST(PayloadManifest, VersionOneIsStillReadWithoutDigests) {
+  std::string error;
+  const auto read = ReadManifest(kHeader +
+                                     "link\thttp://x/\n"
+                                     "target\tTorvik.pbo\n"
+                                     "file\tPATCH1\tTorvik\\config.cpp\n",
+                                 error);
+  ASSERT_TRUE(read.has_value()) << error;
+  EXPECT_EQ(read->version, 1);
+  ASSERT_EQ(read->files.size(), 1u);
+  EXPECT_FALSE(read->files[0].sha1.has_value());
+  EXPECT_TRUE(read->details.empty());
+  EXPECT_FALSE(read->DetailsOf(0).hasBase);
+}
+
+TEST(PayloadManifest, ATargetMayOnlyRemove) {
+  PayloadManifest manifest = Sample();
+  manifest.targets.push_back("Cleanup.pbo");
+  manifest.details.resize(3);
+  manifest.details[2].remove = {"old\\model.p3d"};
+  ASSERT_EQ(CheckManifest(manifest), "");
+  std::string error;
+  const auto read = ReadManifest(WriteManifest(manifest), error);
+  ASSERT_TRUE(read.has_value()) << error;
+  EXPECT_EQ(*read, manifest);
+  manifest.details[2].remove.clear();
+  EXPECT_EQ(CheckManifest(manifest), "target 'Cleanup.pbo' has neither files nor removals");
 }
 
 TEST(PayloadManifest, RoundTrips) {
@@ -42,7 +99,8 @@ TEST(PayloadManifest, RoundTrips) {
   eightBit.targets[0] = "T\xF6rvik.pbo";
   eightBit.files[0].relativePath = "T\xF6rvik\\caf\xE9.cpp";
   eightBit.files[1].relativePath = "T\xF6rvik\\scripts\\init.sqs";
-  for (const PayloadManifest& manifest : {Sample(), PayloadManifest{}, eightBit}) {
+  for (const PayloadManifest& manifest :
+       {Sample(), SampleWithDetails(), PayloadManifest{}, eightBit}) {
     ASSERT_EQ(CheckManifest(manifest), "");
     std::string error = "stale";
     const auto read = ReadManifest(WriteManifest(manifest), error);
@@ -64,7 +122,7 @@ TEST(PayloadManifest, RecordsMayComeInAnyOrderAndTheLinkMayBeEmpty) {
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->linkAddress, "");
   EXPECT_EQ(read->targets, std::vector<std::string>{"Torvik.pbo"});
-  EXPECT_EQ(read->files, (std::vector<PatchFileRecord>{{"PATCH1", "Torvik\\config.cpp"}}));
+  EXPECT_EQ(read->files, (std::vector<PatchFileRecord>{{"PATCH1", "Torvik\\config.cpp", {}}}));
 }
 
 struct BadText {
@@ -76,6 +134,8 @@ struct BadText {
 const std::string kLink = "link\thttp://x/\n";
 const std::string kTarget = "target\tA.pbo\n";
 const std::string kFile = "file\tPATCH1\tA\\x.cpp\n";
+const std::string kFile2 = "file\tPATCH1\tA\\x.cpp\t" + kHex + "\n";
+const std::string kSound2 = kHeader2 + kLink + kTarget + kFile2;
 
 class BadManifestText : public ::testing::TestWithParam<BadText> {};
 
@@ -94,10 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"OtherFormat", "MZ\x90\n", "not a payload manifest"},
         BadText{"VersionLineWithoutLineEnd", "pbo-payload 1", "line 1: does not end with LF"},
         BadText{"VersionLineWithTrailingBlank", "pbo-payload 1 \n" + kLink,
-                "manifest version '1 ' is not version 1"},
-        BadText{"OtherVersion", "pbo-payload 2\n" + kLink, "manifest version '2' is not version 1"},
+                "manifest version '1 ' is not a version this program reads (1 to 2)"},
+        BadText{"LaterVersion", "pbo-payload 3\n" + kLink, "manifest version '3' is not a version"},
+        BadText{"VersionZero", "pbo-payload 0\n" + kLink, "manifest version '0' is not a version"},
         BadText{"VersionLineWithCr", "pbo-payload 1\r\n" + kLink,
-                "manifest version '1?' is not version 1"},
+                "manifest version '1?' is not a version"},
         BadText{"LastLineWithoutLf", kHeader + kTarget + kFile + "link\thttp://x/",
                 "line 4: does not end with LF"},
         BadText{"CrLf", kHeader + "link\thttp://x/\r\n", "line 2: ends with CR"},
@@ -169,7 +230,48 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"TrailingDot", kHeader + kLink + kTarget + "file\tPATCH1\tA\\x.\n",
                 "ending in a dot or blank"},
         BadText{"ControlInPath", kHeader + kLink + kTarget + "file\tPATCH1\tA\\x\x1b\n",
-                "a control character"}),
+                "a control character"},
+        // Version 2: digests, bases and removals.
+        BadText{"DetailsInVersionOne", kHeader + kLink + kTarget + kFile + "base\tA.pbo\n",
+                "line 5: unknown record kind 'base'"},
+        BadText{"FileWithoutDigest", kHeader2 + kLink + kTarget + kFile,
+                "line 4: 'file' record has 3 fields, not 4"},
+        BadText{"UppercaseDigest",
+                kHeader2 + kLink + kTarget + "file\tPATCH1\tA\\x\t" + std::string(40, 'A') + "\n",
+                "line 4: the file's SHA-1 is not 40 lowercase hex digits"},
+        BadText{"ShortDigest", kHeader2 + kLink + kTarget + "file\tPATCH1\tA\\x\tabc\n",
+                "SHA-1 is not 40"},
+        BadText{"BaseOfNoTarget", kSound2 + "base\tB.pbo\n",
+                "line 5: 'base' record names no earlier target"},
+        BadText{"TargetNamedInOtherCase", kSound2 + "remove\ta.pbo\ty\n",
+                "names no earlier target"},
+        BadText{"TargetAfterDetails", kSound2 + "base\tA.pbo\ntarget\tB.pbo\n",
+                "line 6: a target record after the targets' details"},
+        BadText{"SecondBase", kSound2 + "base\tA.pbo\nbase\tA.pbo\n", "a second base record"},
+        BadText{"EntryBeforeBase", kSound2 + "entry\tA.pbo\tx\t1\t" + kHex + "\n",
+                "an entry record before its target's base record"},
+        BadText{"NegativeSize", kSound2 + "base\tA.pbo\nentry\tA.pbo\tx\t-1\t" + kHex + "\n",
+                "line 6: the entry's size is not a decimal number"},
+        BadText{"SizeWithLeadingZero", kSound2 + "base\tA.pbo\nentry\tA.pbo\tx\t01\t" + kHex + "\n",
+                "size is not a decimal number"},
+        BadText{"SizePast64Bits",
+                kSound2 + "base\tA.pbo\nentry\tA.pbo\tx\t18446744073709551616\t" + kHex + "\n",
+                "size is not a decimal number"},
+        BadText{"EntryNamedTwice",
+                kSound2 + "base\tA.pbo\nentry\tA.pbo\tX.cpp\t1\t" + kHex +
+                    "\nentry\tA.pbo\tx.CPP\t1\t" + kHex + "\n",
+                "base entry 'x.CPP' of 'A.pbo' is named twice"},
+        BadText{"RemovalLeavingTheTree", kSound2 + "remove\tA.pbo\t..\\..\\boot.ini\n",
+                "removal '..\\..\\boot.ini' of 'A.pbo' has a component made only of dots"},
+        BadText{"AbsoluteRemoval", kSound2 + "remove\tA.pbo\t\\Windows\\x\n",
+                "an empty path component"},
+        BadText{"RemovalWithDrive", kSound2 + "remove\tA.pbo\tC:x\n",
+                "a character Windows refuses"},
+        BadText{"RemovalOfAWrittenFile", kSound2 + "remove\tA.pbo\tX.CPP\n",
+                "removal 'X.CPP' of 'A.pbo' is also a file the patch writes"},
+        BadText{"RemovalNamedTwice", kSound2 + "remove\tA.pbo\ty\nremove\tA.pbo\tY\n",
+                "removal 'Y' of 'A.pbo' is named twice"},
+        BadText{"EmptyRemoval", kSound2 + "remove\tA.pbo\t\n", "an empty path component"}),
     [](const ::testing::TestParamInfo<BadText>& param) { return param.param.name; });
 
 // A manifest whose written text is exactly `size` bytes: one target, one file, the link
@@ -177,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::string TextOfSize(std::size_t size) {
   PayloadManifest manifest;
   manifest.targets = {"A.pbo"};
-  manifest.files = {{"PATCH1", "A\\x"}};
+  manifest.files = {{"PATCH1", "A\\x", Digest(1)}};
   const std::size_t rest = size - WriteManifest(manifest).size();
   manifest.linkAddress.assign(rest, 'l');
   return WriteManifest(manifest);
@@ -191,7 +293,7 @@ TEST(PayloadManifestLimits, SizeAtTheLimitIsReadOnePastIsRefusedUnread) {
 
   const std::string onePast = TextOfSize(kMostManifestBytes + 1);
   EXPECT_FALSE(ReadManifest(onePast, error).has_value());
-  EXPECT_NE(error.find("the manifest is larger than 4194304 bytes"), std::string::npos) << error;
+  EXPECT_NE(error.find("the manifest is larger than 16777216 bytes"), std::string::npos) << error;
   // Refused before a line is looked at: a text past the limit is not even a manifest.
   EXPECT_FALSE(ReadManifest("MZ" + onePast, error).has_value());
   EXPECT_NE(error.find("the manifest is larger than"), std::string::npos) << error;
@@ -210,7 +312,8 @@ PayloadManifest WithTargets(std::size_t count) {
   PayloadManifest manifest;
   for (std::size_t i = 0; i < count; ++i) {
     manifest.targets.push_back("T" + std::to_string(i) + ".pbo");
-    manifest.files.push_back({"PATCH" + std::to_string(i + 1), "T" + std::to_string(i) + "\\x"});
+    manifest.files.push_back(
+        {"PATCH" + std::to_string(i + 1), "T" + std::to_string(i) + "\\x", Digest(1)});
   }
   return manifest;
 }
@@ -220,8 +323,29 @@ PayloadManifest WithFiles(std::size_t count) {
   PayloadManifest manifest;
   manifest.targets = {"A.pbo"};
   for (std::size_t i = 0; i < count; ++i) {
-    manifest.files.push_back({"PATCH" + std::to_string(i + 1), "A\\" + std::to_string(i)});
+    manifest.files.push_back(
+        {"PATCH" + std::to_string(i + 1), "A\\" + std::to_string(i), Digest(1)});
   }
+  return manifest;
+}
+
+// One target with one file and `count` base entries.
+PayloadManifest WithBaseEntries(std::size_t count) {
+  PayloadManifest manifest = WithFiles(1);
+  manifest.details.resize(1);
+  manifest.details[0].hasBase = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    manifest.details[0].base.push_back({std::to_string(i), i, Digest(2)});
+  }
+  return manifest;
+}
+
+// One target with one file and `count` removals.
+PayloadManifest WithRemovals(std::size_t count) {
+  PayloadManifest manifest = WithFiles(1);
+  manifest.details.resize(1);
+  for (std::size_t i = 0; i < count; ++i)
+    manifest.details[0].remove.push_back("r" + std::to_string(i));
   return manifest;
 }
 
@@ -255,7 +379,13 @@ INSTANTIATE_TEST_SUITE_P(
         CountLimit{"Targets", WithTargets(kMostTargets), WithTargets(kMostTargets + 1),
                    "line 258: more than 255 targets", "more than 255 targets"},
         CountLimit{"PatchFiles", WithFiles(kMostPatchFiles), WithFiles(kMostPatchFiles + 1),
-                   "line 65539: more than 65535 patch files", "more than 65535 patch files"}),
+                   "line 65539: more than 65535 patch files", "more than 65535 patch files"},
+        // After the version, link, target, file and base lines.
+        CountLimit{"BaseEntries", WithBaseEntries(kMostBaseEntries),
+                   WithBaseEntries(kMostBaseEntries + 1),
+                   "line 200006: more than 200000 base entries", "more than 200000 base entries"},
+        CountLimit{"Removals", WithRemovals(kMostRemovals), WithRemovals(kMostRemovals + 1),
+                   "line 65540: more than 65535 removals", "more than 65535 removals"}),
     [](const ::testing::TestParamInfo<CountLimit>& param) { return param.param.name; });
 
 }  // namespace
