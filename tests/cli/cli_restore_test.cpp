@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include "cli/archive_restore.hpp"
+#include "cli/stop_signal.hpp"
 #include "hooked_file_system.hpp"
 #include "platform/posix/posix_file_system.hpp"
 #include "tool_test_support.hpp"
@@ -307,6 +308,51 @@ TEST_F(ToolRestoreTest, AFailedSwapStepIsUndoneAndNoFileIsLost) {
           fs::path(err.substr(named + 1, err.size() - named - 2)).filename().string();
       EXPECT_EQ(after.count(aside), 1u) << err;
     }
+  }
+}
+
+// A stop is the process's own state: it is asked for in a forked child, and the folder is
+// looked at here. While the backup is read it ends the restore with nothing changed; once
+// the swap has begun it waits for the swap, which is never left half-done.
+TEST_F(ToolRestoreTest, AStopBeforeTheSwapChangesNothingAndNeverCutsTheSwap) {
+  struct Case {
+    const char* what;
+    bool duringTheRead;  // else at the swap's first rename
+    const char* message;
+  };
+  const Case cases[] = {
+      {"while the backup is read", true,
+       "Torvik.pbo: interrupted; not restored, the archive is left as it was"},
+      {"at the swap's first rename", false,
+       "Torvik.pbo: interrupted once the archive was restored; it stays restored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(Archive(), current_);
+    WriteBytes(Backup(), previous_);
+    const std::map<std::string, std::string> before = ItemsIn(dir() / "game");
+    const auto restoreWithAStop = [&] {
+      HookedFileSystem files;
+      const std::string backup = Backup().string();
+      files.beforeView = [&](const std::string& path) {
+        if (c.duringTheRead && path == backup) tool::RequestStop(tool::StopKind::kInterrupt);
+      };
+      files.before = [&](std::string_view call, const std::string&) {
+        if (!c.duringTheRead && call == "RenameFile") {
+          tool::RequestStop(tool::StopKind::kInterrupt);
+        }
+        return IoResult::Ok();
+      };
+      const tool::RestoreOutcome outcome = tool::RestoreArchive(files, Archive().string(), true);
+      std::exit(outcome == tool::RestoreOutcome::kInterrupted ? 130
+                : tool::StopRequested()                       ? 131
+                                                              : 0);
+    };
+    EXPECT_EXIT(restoreWithAStop(), ::testing::ExitedWithCode(c.duringTheRead ? 130 : 131),
+                c.message);
+    std::map<std::string, std::string> expected = before;
+    if (!c.duringTheRead) std::swap(expected["Torvik.pbo"], expected["Torvik.pbo.bak"]);
+    EXPECT_EQ(ItemsIn(dir() / "game"), expected);
   }
 }
 
