@@ -23,4 +23,9 @@ struct ArchiveFile {
 // reported as an error line and gives false.
 bool OpenArchive(FileSystem& fs, const std::string& path, ArchiveFile& archive);
 
+// The same, what is wrong written to `problem` ("not a regular file") instead, for a
+// caller whose error line names another path.
+bool OpenArchive(FileSystem& fs, const std::string& path, ArchiveFile& archive,
+                 std::string& problem);
+
 }  // namespace pbo::tool

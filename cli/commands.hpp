@@ -65,6 +65,13 @@ struct ApplyOptions {
   bool quiet = false;
 };
 
+// Each archive's backup (ARCHIVE.bak) put back in its place, the archive it replaces kept
+// as the new backup, in the order named; the first failure ends the run.
+struct RestoreOptions {
+  std::vector<std::string> archives;
+  bool quiet = false;
+};
+
 int RunList(const ListOptions& options);
 int RunUnpack(const UnpackCommandOptions& options);
 int RunPack(const PackCommandOptions& options);
@@ -73,6 +80,7 @@ int RunPatch(const PatchOptions& options);
 int RunMakePatch(const MakePatchOptions& options);
 // Reads the runner's payload and applies it (apply_payload.hpp).
 int RunApply(const ApplyOptions& options);
+int RunRestore(const RestoreOptions& options);
 
 // Worker threads for `requested` (0: one per processor, at least one).
 unsigned ThreadCount(unsigned requested) noexcept;

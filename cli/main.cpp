@@ -15,7 +15,8 @@ namespace {
 using namespace pbo::tool;
 
 constexpr char kDescription[] =
-    "pbo - inspect, unpack, pack, verify and patch .pbo addon archives, and make patch runners";
+    "pbo - inspect, unpack, pack, verify, patch and restore .pbo addon archives, and make patch "
+    "runners";
 
 void AddQuiet(CLI::App& command, bool& quiet) {
   command.add_flag("-q,--quiet", quiet, "No progress bar and no summary line");
@@ -34,6 +35,7 @@ struct Commands {
   PatchOptions patch;
   MakePatchOptions makePatch;
   ApplyOptions apply;
+  RestoreOptions restore;
 };
 
 void Describe(CLI::App& app, Commands& c) {
@@ -115,6 +117,14 @@ void Describe(CLI::App& app, Commands& c) {
       ->required();
   AddJobs(*apply, c.apply.jobs);
   AddQuiet(*apply, c.apply.quiet);
+
+  CLI::App* restore = app.add_subcommand(
+      "restore",
+      "Put each archive's backup (ARCHIVE.bak, kept by patch, apply and pack) back in its "
+      "place once it reads back whole; the archive it replaces becomes the new .bak");
+  restore->add_option("ARCHIVE", c.restore.archives, "The archives to restore, in this order")
+      ->required();
+  restore->add_flag("-q,--quiet", c.restore.quiet, "No line per archive restored");
 }
 
 int Dispatch(const CLI::App& app, const Commands& c) {
@@ -125,6 +135,7 @@ int Dispatch(const CLI::App& app, const Commands& c) {
   if (name == "verify") return RunVerify(c.verify);
   if (name == "make-patch") return RunMakePatch(c.makePatch);
   if (name == "apply") return RunApply(c.apply);
+  if (name == "restore") return RunRestore(c.restore);
   return RunPatch(c.patch);
 }
 
