@@ -7,7 +7,9 @@
 #include <map>
 #include <string>
 
+#include "cli/tree_removal.hpp"
 #include "core/layout.hpp"
+#include "platform/posix/posix_file_system.hpp"
 #include "tool_test_support.hpp"
 
 namespace pbo::tooltest {
@@ -194,6 +196,36 @@ TEST_F(ToolPatchTest, RemovesEntriesNamedInAnyLetterCaseAndSeparator) {
   }
   EXPECT_FALSE(fs::exists(dir() / "outside.txt"));
   EXPECT_TRUE(TempFolderIsEmpty());
+}
+
+// The removal itself, whatever its callers checked: nothing outside the tree and no folder
+// of it is ever removed, and the names are found letter case aside.
+TEST_F(ToolPatchTest, RemovalFromATreeStaysInsideItAndRemovesOnlyFiles) {
+  const fs::path tree = dir() / "tree";
+  WriteBytes(tree / "Data" / "Keep.txt", BytesOf("keep"));
+  WriteBytes(dir() / "outside.txt", BytesOf("outside"));
+  PosixFileSystem files;
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    bool removes;
+    std::size_t removed;
+  };
+  const Case cases[] = {
+      {"leaving the tree", {"..\\outside.txt"}, false, 0},
+      {"a folder", {"DATA"}, false, 0},
+      {"absent, then present in another case", {"nothing.txt", "data\\KEEP.TXT"}, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::size_t removed = 0;
+    const Status status = tool::RemoveFromTree(files, tree.string(), c.names, removed);
+    EXPECT_EQ(static_cast<bool>(status), c.removes) << status.reason;
+    EXPECT_EQ(removed, c.removed);
+    EXPECT_TRUE(fs::exists(dir() / "outside.txt"));
+    EXPECT_TRUE(fs::is_directory(tree / "Data"));
+  }
+  EXPECT_FALSE(fs::exists(tree / "Data" / "Keep.txt"));
 }
 
 }  // namespace
