@@ -1,9 +1,10 @@
 #pragma once
 // One archive patched in place, the procedure of the patch runner without its windows:
-// the archive is unpacked into a temporary folder, the patch's files are laid over the
-// tree, and the tree is packed into the archive's place, the previous archive kept with
-// ".bak". `pbo patch` lays a folder's files over it, `pbo apply` a runner's files held
-// in memory; the rest is this one procedure.
+// the archive is unpacked into a temporary folder, judged (when the caller gives a judge),
+// the patch's files are laid over the tree and the entries it takes out removed, and the
+// tree is packed into the archive's place, the previous archive kept with ".bak". `pbo patch` lays
+// a folder's files over it, `pbo apply` a runner's files held in memory; the rest is this one
+// procedure.
 
 #include <cstddef>
 #include <cstdint>
