@@ -1,9 +1,12 @@
 // A runner's payload applied without its windows. Everything the command line can get
 // wrong is found before the first archive is touched; from then on each archive is
-// either patched whole or left as it was, and the run ends at the first that cannot be.
+// judged (target_judge.hpp) and either patched whole or left as it was: an archive
+// already patched or of another version is passed over, and the run ends at the first
+// that fails.
 
 #include "apply_payload.hpp"
 
+#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -11,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive_file.hpp"
 #include "archive_patch.hpp"
 #include "console.hpp"
 #include "core/names.hpp"
@@ -19,6 +23,7 @@
 #include "output_check.hpp"
 #include "stop_signal.hpp"
 #include "system_file_system.hpp"
+#include "target_judge.hpp"
 
 namespace pbo::tool {
 
@@ -32,6 +37,7 @@ struct TreeFile {
 
 struct ArchiveJob {
   std::string archive;
+  std::size_t target = 0;
   std::vector<TreeFile> files;
 };
 
@@ -95,7 +101,7 @@ int PlanJobs(FileSystem& fs, const maker::RunnerPayload& payload,
       continue;
     }
     named[index] = &archive;
-    ArchiveJob job{archive, {}};
+    ArchiveJob job{archive, index, {}};
     if (!FilesBelow(payload, WithoutExtension(payload.targets[index]), job.files)) {
       if (code == kExitSuccess) code = kExitFailure;
       continue;
@@ -131,19 +137,86 @@ LayOver FromMemory(const ArchiveJob& job, const std::function<void()>& laidOver)
   };
 }
 
-// After a failure or stop at job `stopped`: which archives are patched and which not.
-void ReportPartial(const std::vector<ArchiveJob>& jobs, std::size_t stopped, const char* what) {
+// After a failure or stop at job `stopped`: which archives are patched and which not
+// (`outcomes` holds one per job before it).
+void ReportPartial(const std::vector<ArchiveJob>& jobs, const std::vector<PatchOutcome>& outcomes,
+                   std::size_t stopped, const char* what) {
   if (jobs.size() < 2) return;
   std::vector<std::string> patched;
   std::vector<std::string> left;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    (i < stopped ? patched : left).push_back(jobs[i].archive);
+    const bool wasPatched = i < stopped && outcomes[i] == PatchOutcome::kPatched;
+    (wasPatched ? patched : left).push_back(jobs[i].archive);
   }
   const std::string before = patched.empty()
                                  ? std::string("no archive was patched before the ") + what
                                  : "patched before the " + std::string(what) + ": " +
                                        Listed(patched) + " (each previous archive kept as .bak)";
   PrintError({}, before + "; not patched: " + Listed(left));
+}
+
+// The exit code of a run whose archives ended as `outcomes`, none failed or stopped.
+int CodeOf(const std::vector<PatchOutcome>& outcomes) {
+  for (const PatchOutcome outcome : outcomes) {
+    if (outcome == PatchOutcome::kAnotherVersion) return kExitAnotherVersion;
+  }
+  return kExitSuccess;
+}
+
+// `apply --check`: each archive judged by its own bytes, nothing written, no lock taken
+// (the check is a reader). One line per archive on standard output; an archive that
+// cannot be read is an error line and the check goes on with the next.
+int CheckArchives(FileSystem& fs, const std::vector<ArchiveJob>& jobs,
+                  const PayloadKnowledge& knowledge) {
+  bool failed = false;
+  bool another = false;
+  for (const ArchiveJob& job : jobs) {
+    if (StopRequested()) {
+      ReportStop(job.archive, "interrupted; the check changed nothing");
+      return StopExitCode();
+    }
+    ArchiveFile archive;
+    if (!OpenArchive(fs, job.archive, archive)) {
+      failed = true;
+      continue;
+    }
+    const payload::TargetVerdict verdict = JudgeArchive(archive, knowledge, job.target);
+    switch (verdict.state) {
+      case payload::TargetState::kReady:
+        std::printf("%s: ready to be patched\n", job.archive.c_str());
+        break;
+      case payload::TargetState::kAlreadyPatched:
+        std::printf("%s: already patched\n", job.archive.c_str());
+        break;
+      case payload::TargetState::kAnotherVersion:
+        std::printf("%s: another version than the patch was made for (%s)\n", job.archive.c_str(),
+                    payload::DifferencesText(verdict.differences).c_str());
+        another = true;
+        break;
+    }
+  }
+  std::fflush(stdout);
+  if (failed) return kExitFailure;
+  return another ? kExitAnotherVersion : kExitSuccess;
+}
+
+// Judges the unpacked tree of `job`'s archive before anything is laid over it.
+Judge JudgeOf(const ArchiveJob& job, const PayloadKnowledge& knowledge) {
+  return [&job, &knowledge](FileSystem& fs, const std::string& tree) {
+    payload::TargetVerdict verdict;
+    if (!JudgeTree(fs, tree, knowledge, job.target, verdict))
+      return JudgedTree{Judgement::kFailed, {}};
+    switch (verdict.state) {
+      case payload::TargetState::kAlreadyPatched:
+        return JudgedTree{Judgement::kAlreadyPatched, {}};
+      case payload::TargetState::kAnotherVersion:
+        return JudgedTree{Judgement::kAnotherVersion,
+                          payload::DifferencesText(verdict.differences)};
+      case payload::TargetState::kReady:
+        break;
+    }
+    return JudgedTree{Judgement::kProceed, {}};
+  };
 }
 
 }  // namespace
@@ -153,27 +226,39 @@ int ApplyPayload(FileSystem& fs, const maker::RunnerPayload& payload, const Appl
   std::vector<ArchiveJob> jobs;
   const int planned = PlanJobs(fs, payload, options.archives, jobs);
   if (planned != kExitSuccess) return planned;
+  const PayloadKnowledge knowledge = KnowledgeOf(payload);
+  if (options.check) return CheckArchives(fs, jobs, knowledge);
+  std::vector<PatchOutcome> outcomes;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     // A stop between two archives: the next one is not begun.
     if (StopRequested()) {
       ReportStop(jobs[i].archive, "interrupted; not patched, the archive is as it was");
-      ReportPartial(jobs, i, "stop");
+      ReportPartial(jobs, outcomes, i, "stop");
       return StopExitCode();
     }
     const bool last = i + 1 == jobs.size();
     const LayOver layOver = FromMemory(jobs[i], last ? laidOverAll : std::function<void()>());
-    switch (PatchArchive(fs, jobs[i].archive, layOver, {options.jobs, options.quiet})) {
+    PatchSettings settings;
+    settings.jobs = options.jobs;
+    settings.quiet = options.quiet;
+    settings.judge = JudgeOf(jobs[i], knowledge);
+    settings.remove = knowledge.manifest.DetailsOf(jobs[i].target).remove;
+    const PatchOutcome outcome = PatchArchive(fs, jobs[i].archive, layOver, settings);
+    outcomes.push_back(outcome);
+    switch (outcome) {
       case PatchOutcome::kPatched:
+      case PatchOutcome::kAlreadyPatched:
+      case PatchOutcome::kAnotherVersion:
         break;
       case PatchOutcome::kInterrupted:
-        ReportPartial(jobs, i, "stop");
+        ReportPartial(jobs, outcomes, i, "stop");
         return StopExitCode();
       case PatchOutcome::kFailed:
-        ReportPartial(jobs, i, "failure");
+        ReportPartial(jobs, outcomes, i, "failure");
         return kExitFailure;
     }
   }
-  return kExitSuccess;
+  return CodeOf(outcomes);
 }
 
 int ApplyPayload(const maker::RunnerPayload& payload, const ApplyOptions& options) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "archive_file.hpp"
@@ -23,6 +24,7 @@
 #include "stop_signal.hpp"
 #include "temp_folder.hpp"
 #include "tool_observer.hpp"
+#include "tree_removal.hpp"
 #include "written_check.hpp"
 
 namespace pbo::tool {
@@ -100,11 +102,35 @@ PatchOutcome PatchInTemporaryFolder(FileSystem& fs, const std::string& archive,
   }
   const std::string tree = UnpackedFolderPath(archive, temp.path());
 
+  // Judged before anything is laid over: an archive already patched, or another version,
+  // is left as it was, its .bak too.
+  if (settings.judge) {
+    const JudgedTree judged = settings.judge(fs, tree);
+    switch (judged.judgement) {
+      case Judgement::kProceed:
+        break;
+      case Judgement::kAlreadyPatched:
+        if (!settings.quiet) {
+          std::printf("%s: already patched; nothing written\n", archive.c_str());
+        }
+        return PatchOutcome::kAlreadyPatched;
+      case Judgement::kAnotherVersion:
+        PrintError(archive, "another version than the patch was made for (" + judged.differences +
+                                "); not patched, left as it was");
+        return PatchOutcome::kAnotherVersion;
+      case Judgement::kFailed:
+        PrintError(archive, "not patched; the archive is left as it was");
+        return PatchOutcome::kFailed;
+    }
+  }
+
   std::size_t laid = 0;
   const Status laidOver = layOver(fs, tree, laid);
   if (laidOver.code == StatusCode::kInterrupted) return Interrupted(archive);
-  if (!laidOver) {
-    PrintStatus(laidOver);
+  std::size_t removed = 0;
+  const Status taken = laidOver ? RemoveFromTree(fs, tree, settings.remove, removed) : laidOver;
+  if (!taken) {
+    PrintStatus(taken);
     PrintError(archive, "not patched; the archive is left as it was");
     return PatchOutcome::kFailed;
   }
@@ -142,8 +168,11 @@ PatchOutcome PatchInTemporaryFolder(FileSystem& fs, const std::string& archive,
     ReportStop(archive, "interrupted once the archive was patched; it is written");
   }
   if (!settings.quiet) {
-    std::printf("%s: patched, %zu files laid over, %zu entries; previous archive kept as %s.bak\n",
-                archive.c_str(), laid, packing.entriesDone(), archive.c_str());
+    const std::string removedText =
+        removed > 0 ? ", " + std::to_string(removed) + " removed" : std::string();
+    std::printf(
+        "%s: patched, %zu files laid over%s, %zu entries; previous archive kept as %s.bak\n",
+        archive.c_str(), laid, removedText.c_str(), packing.entriesDone(), archive.c_str());
   }
   return PatchOutcome::kPatched;
 }

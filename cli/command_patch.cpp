@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "archive_patch.hpp"
 #include "commands.hpp"
@@ -12,6 +14,7 @@
 #include "output_check.hpp"
 #include "stop_signal.hpp"
 #include "system_file_system.hpp"
+#include "tree_removal.hpp"
 
 namespace pbo::tool {
 
@@ -32,6 +35,17 @@ Status CopyFile(FileSystem& fs, LaidTree& tree, const WalkedFile& file) {
 }  // namespace
 
 int RunPatch(const PatchOptions& options) {
+  // A removal is a name inside the archive: one that would leave its tree is a wrong
+  // command line, refused before anything is read.
+  std::vector<std::string> removals;
+  for (const std::string& name : options.remove) {
+    std::string removal = RemovalName(name);
+    if (removal.empty()) {
+      PrintError(name, "--remove takes an entry's name inside the archive; this one leaves it");
+      return kExitUsage;
+    }
+    removals.push_back(std::move(removal));
+  }
   const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
   if (!fs->FolderExists(options.patchFolder)) {
     PrintError(options.patchFolder, "no such folder");
@@ -58,8 +72,14 @@ int RunPatch(const PatchOptions& options) {
       return CopyFile(files, laying, file);
     });
   };
-  switch (PatchArchive(*fs, options.archive, fromFolder, {options.jobs, options.quiet})) {
+  PatchSettings settings;
+  settings.jobs = options.jobs;
+  settings.quiet = options.quiet;
+  settings.remove = std::move(removals);
+  switch (PatchArchive(*fs, options.archive, fromFolder, settings)) {
     case PatchOutcome::kPatched:
+    case PatchOutcome::kAlreadyPatched:  // no judge here: neither comes
+    case PatchOutcome::kAnotherVersion:
       return kExitSuccess;
     case PatchOutcome::kInterrupted:
       return StopExitCode();

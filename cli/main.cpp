@@ -90,6 +90,12 @@ void Describe(CLI::App& app, Commands& c) {
       "place, keeping the previous archive with .bak appended");
   patch->add_option("ARCHIVE", c.patch.archive, "The archive to patch")->required();
   patch->add_option("PATCHDIR", c.patch.patchFolder, "Folder of replacement files")->required();
+  patch
+      ->add_option("--remove", c.patch.remove,
+                   "Take entry NAME out of the archive once PATCHDIR is laid over ('/' or '\\', "
+                   "letter case ignored, an absent one is no fault); repeatable")
+      ->allow_extra_args(false)
+      ->type_name("NAME");
   AddJobs(*patch, c.patch.jobs);
   AddQuiet(*patch, c.patch.quiet);
 
@@ -115,6 +121,15 @@ void Describe(CLI::App& app, Commands& c) {
   apply->add_option("PATCH", c.apply.runner, "The patch runner (a patch .exe)")->required();
   apply->add_option("ARCHIVE", c.apply.archives, "The archives to patch, each a target of PATCH")
       ->required();
+  apply->add_flag("--check", c.apply.check,
+                  "Only tell, one line per archive, whether it is ready to be patched, already "
+                  "patched or another version; nothing is written");
+  apply->footer(
+      "Each archive is judged before it changes: one already patched, or another version than "
+      "the patch was made for (its differences named), is left as it was and the run goes on.\n"
+      "Exit codes: 0 every archive patched (or ready, with --check) or already patched; 3 some "
+      "archive is another version and nothing failed; 1 a failure (the run ends at it); 2 bad "
+      "usage; 130/143 stopped.");
   AddJobs(*apply, c.apply.jobs);
   AddQuiet(*apply, c.apply.quiet);
 

@@ -203,8 +203,9 @@ TEST_F(ApplyPayloadTest, LaysManyFilesIntoOneFolderListingItOnce) {
             std::string::npos)
       << run.out;
   ASSERT_FALSE(listings.empty());
-  // The lay-over's one listing, the packer's walk and the read-back's check at most.
-  for (const auto& [folder, count] : listings) EXPECT_LE(count, 3u) << folder;
+  // The judgement's walk before the lay-over, the lay-over's one listing, the packer's walk
+  // and the read-back's check at most.
+  for (const auto& [folder, count] : listings) EXPECT_LE(count, 4u) << folder;
 
   const std::vector<std::pair<std::string, Bytes>> unpacked = Unpacked(Game("Torvik.pbo"));
   ASSERT_EQ(unpacked.size(), kFiles + 3);  // and init.sqf, kept

@@ -7,7 +7,9 @@
 #include <map>
 #include <string>
 
+#include "cli/tree_removal.hpp"
 #include "core/layout.hpp"
+#include "platform/posix/posix_file_system.hpp"
 #include "tool_test_support.hpp"
 
 namespace pbo::tooltest {
@@ -131,6 +133,99 @@ TEST_F(ToolPatchTest, FailuresLeaveTheArchiveUntouched) {
     EXPECT_FALSE(fs::exists(dir() / "game" / "Torvik.pbo.bak"));
   }
   EXPECT_TRUE(TempFolderIsEmpty());
+}
+
+// `--remove` takes entries out once the patch folder is laid over, names found as the
+// archive spells them; a name that would leave the tree is a wrong command line, refused
+// before the archive is read.
+TEST_F(ToolPatchTest, RemovesEntriesNamedInAnyLetterCaseAndSeparator) {
+  WriteBytes(dir() / "Torvik" / "Scripts" / "Old.sqs", BytesOf("old script"));
+  ASSERT_EQ(Run({"pack", "-q", "Torvik", "game"}).exitCode, 0);
+  const Bytes original = ReadBytes(dir() / "game" / "Torvik.pbo");
+  const std::pair<std::string, Bytes> config{"config.cpp", BytesOf("class Old {};")};
+  const std::pair<std::string, Bytes> keep{"data/keep.txt", BytesOf("kept as it was")};
+  const std::pair<std::string, Bytes> old{"Scripts/Old.sqs", BytesOf("old script")};
+  using Files = std::map<std::string, Bytes>;
+  struct Case {
+    const char* what;
+    std::vector<std::string> remove;
+    int exitCode;
+    Files left;              // the archive's files afterwards
+    std::string said;        // on standard error, when not empty
+    bool emptyPatch = true;  // the patch folder exists with nothing in it
+  };
+  const Case cases[] = {
+      {"letter case folded, '/'", {"scripts/OLD.SQS"}, 0, {config, keep}, ""},
+      {"'\\'", {"DATA\\Keep.txt"}, 0, {config, old}, ""},
+      {"two at once", {"Data/keep.txt", "scripts\\old.sqs"}, 0, {config}, ""},
+      {"absent", {"nothing/here.txt"}, 0, {config, keep, old}, ""},
+      {"a folder",
+       {"data"},
+       1,
+       {config, keep, old},
+       "data: cannot write file: not removed: a folder"},
+      {"leaving the tree",
+       {"../outside.txt"},
+       2,
+       {config, keep, old},
+       "../outside.txt: --remove takes an entry's name inside the archive"},
+      {"absolute", {"/etc/hosts"}, 2, {config, keep, old}, "--remove takes an entry's name"},
+      {"empty component", {"data//keep.txt"}, 2, {config, keep, old}, "--remove takes"},
+      {"laid over, then removed", {"config.cpp"}, 0, {keep, old}, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(dir() / "game" / "Torvik.pbo", original);
+    fs::remove(dir() / "game" / "Torvik.pbo.bak");
+    fs::remove_all(dir() / "patch");
+    fs::create_directories(dir() / "patch");
+    if (!c.emptyPatch) WriteBytes(dir() / "patch" / "config.cpp", BytesOf("class New {};"));
+    std::vector<std::string> args = {"patch", "-q", "game/Torvik.pbo", "patch"};
+    for (const std::string& name : c.remove) args.insert(args.end(), {"--remove", name});
+    const ToolRun run = Run(args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    if (!c.said.empty()) EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    if (c.exitCode != 0) {
+      EXPECT_TRUE(ReadBytes(dir() / "game" / "Torvik.pbo") == original);
+      EXPECT_FALSE(fs::exists(dir() / "game" / "Torvik.pbo.bak"));
+    }
+    fs::remove_all(dir() / "check");
+    ASSERT_EQ(Run({"unpack", "-q", "game/Torvik.pbo", "check"}).exitCode, 0);
+    const auto unpacked = TreeContents(dir() / "check" / "Torvik");
+    EXPECT_TRUE(Files(unpacked.begin(), unpacked.end()) == c.left);
+  }
+  EXPECT_FALSE(fs::exists(dir() / "outside.txt"));
+  EXPECT_TRUE(TempFolderIsEmpty());
+}
+
+// The removal itself, whatever its callers checked: nothing outside the tree and no folder
+// of it is ever removed, and the names are found letter case aside.
+TEST_F(ToolPatchTest, RemovalFromATreeStaysInsideItAndRemovesOnlyFiles) {
+  const fs::path tree = dir() / "tree";
+  WriteBytes(tree / "Data" / "Keep.txt", BytesOf("keep"));
+  WriteBytes(dir() / "outside.txt", BytesOf("outside"));
+  PosixFileSystem files;
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    bool removes;
+    std::size_t removed;
+  };
+  const Case cases[] = {
+      {"leaving the tree", {"..\\outside.txt"}, false, 0},
+      {"a folder", {"DATA"}, false, 0},
+      {"absent, then present in another case", {"nothing.txt", "data\\KEEP.TXT"}, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::size_t removed = 0;
+    const Status status = tool::RemoveFromTree(files, tree.string(), c.names, removed);
+    EXPECT_EQ(static_cast<bool>(status), c.removes) << status.reason;
+    EXPECT_EQ(removed, c.removed);
+    EXPECT_TRUE(fs::exists(dir() / "outside.txt"));
+    EXPECT_TRUE(fs::is_directory(tree / "Data"));
+  }
+  EXPECT_FALSE(fs::exists(tree / "Data" / "Keep.txt"));
 }
 
 }  // namespace
