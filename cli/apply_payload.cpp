@@ -41,15 +41,6 @@ struct ArchiveJob {
   std::vector<TreeFile> files;
 };
 
-std::string Listed(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) {
-    if (!text.empty()) text += ", ";
-    text += DisplayPath(name);
-  }
-  return text;
-}
-
 // The target `archive` stands for, by its file name; -1 when none.
 int TargetOf(const maker::RunnerPayload& payload, const std::string& archive) {
   const std::string_view name = LastComponent(archive);
@@ -89,7 +80,8 @@ int PlanJobs(FileSystem& fs, const maker::RunnerPayload& payload,
   for (const std::string& archive : archives) {
     const int target = TargetOf(payload, archive);
     if (target < 0) {
-      PrintError(archive, "not a target of this patch (targets: " + Listed(payload.targets) + ")");
+      PrintError(archive,
+                 "not a target of this patch (targets: " + ListedPaths(payload.targets) + ")");
       code = kExitUsage;
       continue;
     }
@@ -148,11 +140,11 @@ void ReportPartial(const std::vector<ArchiveJob>& jobs, const std::vector<PatchO
     const bool wasPatched = i < stopped && outcomes[i] == PatchOutcome::kPatched;
     (wasPatched ? patched : left).push_back(jobs[i].archive);
   }
-  const std::string before = patched.empty()
-                                 ? std::string("no archive was patched before the ") + what
-                                 : "patched before the " + std::string(what) + ": " +
-                                       Listed(patched) + " (each previous archive kept as .bak)";
-  PrintError({}, before + "; not patched: " + Listed(left));
+  const std::string before =
+      patched.empty() ? std::string("no archive was patched before the ") + what
+                      : "patched before the " + std::string(what) + ": " + ListedPaths(patched) +
+                            " (each previous archive kept as .bak)";
+  PrintError({}, before + "; not patched: " + ListedPaths(left));
 }
 
 // The exit code of a run whose archives ended as `outcomes`, none failed or stopped.

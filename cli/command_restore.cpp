@@ -16,15 +16,6 @@ namespace pbo::tool {
 
 namespace {
 
-std::string Listed(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) {
-    if (!text.empty()) text += ", ";
-    text += DisplayPath(name);
-  }
-  return text;
-}
-
 // Which archives were restored before the run ended at `stopped`, and which not: the
 // restored ones are not put back by the failure of a later one.
 void ReportPartial(const std::vector<std::string>& archives, std::size_t stopped,
@@ -36,9 +27,9 @@ void ReportPartial(const std::vector<std::string>& archives, std::size_t stopped
                                       archives.end());
   const std::string before =
       restored.empty() ? std::string("no archive was restored before the ") + what
-                       : "restored before the " + std::string(what) + ": " + Listed(restored) +
+                       : "restored before the " + std::string(what) + ": " + ListedPaths(restored) +
                              " (each archive it replaced kept as .bak)";
-  PrintError({}, before + "; not restored: " + Listed(left));
+  PrintError({}, before + "; not restored: " + ListedPaths(left));
 }
 
 }  // namespace

@@ -230,4 +230,13 @@ void SetStandardOutputBinary() noexcept {
 #endif
 }
 
+std::string ListedPaths(const std::vector<std::string>& paths) {
+  std::string text;
+  for (const std::string& path : paths) {
+    if (!text.empty()) text += ", ";
+    text += DisplayPath(path);
+  }
+  return text;
+}
+
 }  // namespace pbo::tool

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ops/status.hpp"
 
@@ -26,6 +27,9 @@ void PrintError(std::string_view path, std::string_view what);
 // A path as the system writes it: the operations build paths with '\', which POSIX
 // systems write as '/'.
 std::string DisplayPath(std::string_view path);
+
+// Paths as DisplayPath shows them, joined with ", ": the archives a line names.
+std::string ListedPaths(const std::vector<std::string>& paths);
 
 // What a status says, without its path: "cannot write file: No space left on device".
 std::string Describe(const Status& status);
