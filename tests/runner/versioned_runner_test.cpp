@@ -40,6 +40,12 @@ std::string TempFolder() {
   return path;
 }
 
+std::string SystemLibraryPath() {
+  char path[MAX_PATH + 1] = {};
+  GetSystemDirectoryA(path, MAX_PATH);
+  return std::string(path) + "\\mirtal.dll";
+}
+
 // One target of a runner: the archive's name and the trees of the version the patch was
 // made for and of the version it makes.
 struct VersionedTarget {
@@ -324,6 +330,40 @@ TEST_F(VersionedRunnerTest, ThirdVersionIsNamedAndLeftAsItWas) {
   ExpectClosesWithZero(runner);
 }
 
+// A removal that cannot be made: the entry's file in the unpacked tree held open by
+// another program when the runner comes to take it out. Packed, the tree would keep the
+// entry: the copy has failed, and the archive stays as it was.
+TEST_F(VersionedRunnerTest, RemovalThatCannotBeMadeFailsTheCopy) {
+  const VersionedTarget lean = SmallTarget("Lean.pbo", "Lean");
+  ASSERT_NO_FATAL_FAILURE(MakeVersionedRunner({lean}, Runner()));
+  const std::string before = PackArchive(lean.archive, lean.from);
+  RunnerOptions options = Options();
+  options.pauseAt = "Status: Copying files";
+  RunnerProcess runner(options);
+  ASSERT_TRUE(runner.Started()) << Runner();
+  ASSERT_NO_FATAL_FAILURE(Answer(runner, {lean.archive}, {Archive(lean.archive)}));
+  ASSERT_TRUE(runner.WaitUntilHeld());
+  const std::string removed = TempFolder() + "unpack\\Lean\\data\\old.txt";
+  HANDLE held = CreateFileA(removed.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE) << removed;
+  runner.Resume();
+  const auto box = runner.WaitForBox(60000);
+  // Let go before the box is dismissed: the run clears the unpacked tree right after it.
+  CloseHandle(held);
+  ASSERT_TRUE(box.has_value()) << "no box came up";
+  EXPECT_EQ(box->caption, "Error");
+  EXPECT_EQ(box->text, "Error occured during patching. Errorcode=3\r\nFile not patched: Lean.pbo");
+  runner.Dismiss(*box);
+  ExpectBox(runner, kSummaryCaption,
+            "Not every archive was patched:\r\nLean.pbo: failed (error code 3)");
+  ASSERT_TRUE(runner.WaitForStatus(kDone));
+  EXPECT_TRUE(ReadWholeFile(Archive(lean.archive)) == before) << "the archive changed";
+  EXPECT_FALSE(FileExists(Archive(lean.archive) + ".bak"));
+  EXPECT_FALSE(FolderExists(TempFolder() + "unpack"));
+  ExpectClosesWithZero(runner);
+}
+
 // One byte of a patch file changed in the program file after the runner was made, the
 // manifest's digest kept: the payload is not the one made, and nothing may come of it.
 TEST_F(VersionedRunnerTest, AlteredPayloadByteStopsTheRunWithCodeOne) {
@@ -339,6 +379,7 @@ TEST_F(VersionedRunnerTest, AlteredPayloadByteStopsTheRunWithCodeOne) {
     image.resources().Set(type, name, file->language, std::move(altered));
   }));
   const std::string before = PackArchive(held_.archive, held_.from);
+  DeleteFileA(SystemLibraryPath().c_str());
 
   RunnerProcess runner(Options());
   ASSERT_TRUE(runner.Started()) << Runner();
@@ -348,7 +389,9 @@ TEST_F(VersionedRunnerTest, AlteredPayloadByteStopsTheRunWithCodeOne) {
   ExpectNoBox(runner);  // no summary after the payload's own box
   EXPECT_FALSE(runner.FileDialogOpen());
   EXPECT_EQ(runner.StatusLog(), (std::vector<std::string>{"Status: Extracting resources", kDone}));
+  // Checked before anything was written: not even the library, written last.
   EXPECT_FALSE(FolderExists(TempFolder() + "extract"));
+  EXPECT_FALSE(FileExists(SystemLibraryPath()));
   EXPECT_TRUE(ReadWholeFile(Archive(held_.archive)) == before);
   EXPECT_FALSE(FileExists(Archive(held_.archive) + ".bak"));
   ExpectClosesWithZero(runner);
