@@ -4,6 +4,7 @@
 #include "win_handle.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -99,15 +100,28 @@ std::optional<std::span<const char>> PatchFileBytes(const std::string& resourceN
   return FindResourceBytes(nullptr, resourceName.c_str(), payload::kPatchFileType);
 }
 
-bool ExtractPayload(const RunnerFolders& folders, const payload::PayloadManifest& manifest) {
+std::optional<std::vector<pbo::Sha1Digest>> ExtractPayload(
+    const RunnerFolders& folders, const payload::PayloadManifest& manifest) {
+  std::vector<pbo::Sha1Digest> digests;
+  digests.reserve(manifest.files.size());
+  for (const payload::PatchFileRecord& file : manifest.files) {
+    const auto bytes = PatchFileBytes(file.resourceName);
+    if (!bytes) return std::nullopt;
+    digests.push_back(
+        pbo::ComputeSha1(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    if (file.sha1 && *file.sha1 != digests.back()) return std::nullopt;
+  }
   for (const payload::PatchFileRecord& file : manifest.files) {
     const std::string path = folders.tempDir + "extract\\" + file.relativePath;
     if (!SaveResourceToFile(payload::kPatchFileType, file.resourceName.c_str(), path)) {
-      return false;
+      return std::nullopt;
     }
   }
-  return SaveResourceToFile(payload::kLibraryType, payload::kLibraryName,
-                            folders.systemDir + "\\mirtal.dll");
+  if (!SaveResourceToFile(payload::kLibraryType, payload::kLibraryName,
+                          folders.systemDir + "\\mirtal.dll")) {
+    return std::nullopt;
+  }
+  return digests;
 }
 
 std::string LoadResourceText(HMODULE module, const char* name, const char* type) {

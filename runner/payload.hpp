@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "folders.hpp"
 #include "payload/manifest.hpp"
@@ -29,9 +30,14 @@ std::optional<pbo::payload::PayloadManifest> LoadManifest();
 std::optional<std::span<const char>> PatchFileBytes(const std::string& resourceName);
 
 // Writes the manifest's patch files into the temporary folder's "extract" and then the
-// library into the system folder. True only if every file was written; stops at the first
-// failure.
-bool ExtractPayload(const RunnerFolders& folders, const pbo::payload::PayloadManifest& manifest);
+// library into the system folder, and returns the SHA-1 of every patch file in the
+// manifest's order. Every file's bytes are checked against the digest the manifest records
+// before the first file is written: a program file damaged after it was made writes
+// nothing. A version-1 manifest records none; its digests are computed from the bytes.
+// Nothing when a digest differs, a resource is missing or a file cannot be written whole
+// (stops at the first failure).
+std::optional<std::vector<pbo::Sha1Digest>> ExtractPayload(
+    const RunnerFolders& folders, const pbo::payload::PayloadManifest& manifest);
 
 // The bytes of the resource (name, type) of `module` (nullptr: the running program) as
 // text, exactly as many as the resource holds; empty when it is missing.

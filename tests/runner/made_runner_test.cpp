@@ -209,6 +209,12 @@ TEST_P(MadeRunnerRefusesAFileAgainstAFolder, WithTheFailedCopysCode) {
   EXPECT_EQ(box->text,
             "Error occured during patching. Errorcode=3\r\nFile not patched: " + torvik.archive);
   runner.Dismiss(*box);
+  const auto summary = runner.WaitForBox(60000);
+  ASSERT_TRUE(summary.has_value()) << "no box at the end of the run";
+  EXPECT_EQ(summary->caption, "Patch not complete");
+  EXPECT_EQ(summary->text,
+            "Not every archive was patched:\r\n" + torvik.archive + ": failed (error code 3)");
+  runner.Dismiss(*summary);
   ASSERT_TRUE(runner.WaitForStatus("Status: Done"));
 
   EXPECT_EQ(runner.StatusLog(),

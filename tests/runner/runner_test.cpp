@@ -42,6 +42,12 @@ std::string ErrorText(int code) {
   return text;
 }
 
+// The box at the end of a run that left the target unpatched, naming its outcome.
+const std::string kSummaryCaption = "Patch not complete";
+std::string SummaryText(const std::string& outcome) {
+  return std::string("Not every archive was patched:\r\n") + kTarget + ": " + outcome;
+}
+
 std::string TempFolder() {
   char path[MAX_PATH + 1] = {};
   GetTempPathA(MAX_PATH, path);
@@ -194,16 +200,26 @@ TEST_F(RunnerTest, WholeRunPatchesTheArchiveAndKeepsTheOldOne) {
   ExpectClosesWithZero(runner);
 }
 
-TEST_F(RunnerTest, SecondRunOverThePatchedArchiveKeepsTheFirstResultAsBackup) {
+// The second run finds the payload's file in the archive already: it packs nothing, so the
+// archive stays the first run's result and the backup the original.
+TEST_F(RunnerTest, SecondRunOverThePatchedArchiveSaysAlreadyPatched) {
   RunnerProcess runner(Options());
   ASSERT_TRUE(runner.Started());
   RunWholePatch(runner, Archive());
   const auto firstResult = ReadWholeFile(Archive());
+  const std::size_t firstRun = runner.StatusLog().size();
   RunWholePatch(runner, Archive());
   ExpectNoBox(runner);
-
+  ASSERT_TRUE(runner.WaitForStatusCount(firstRun + 5, kDone));
+  const std::vector<std::string> log = runner.StatusLog();
+  EXPECT_EQ(
+      std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(firstRun), log.end()),
+      (std::vector<std::string>{kExtracting, kUnpacking,
+                                std::string("Status: Already patched: ") + kTarget, kDeleting,
+                                kDone}));
+  EXPECT_EQ(ReadWholeFile(Archive()), firstResult);
   EXPECT_EQ(ArchiveContent(Archive()), PatchedSample());
-  EXPECT_EQ(ReadWholeFile(Backup()), firstResult);
+  EXPECT_EQ(ReadWholeFile(Backup()), original_);
   ExpectTemporaryFoldersGone();
   ExpectClosesWithZero(runner);
 }
@@ -227,6 +243,7 @@ TEST_F(RunnerTest, CancelledChoiceChangesNothing) {
   ASSERT_TRUE(runner.Started());
   runner.Press(kApply);
   ASSERT_TRUE(runner.CancelFileDialog());
+  ExpectBox(runner, kSummaryCaption, SummaryText("skipped (its file was not chosen)"));
   ASSERT_TRUE(runner.WaitForStatus(kDone));
   ExpectNoBox(runner);
 
@@ -246,6 +263,7 @@ TEST_F(RunnerTest, ArchiveOfAnotherNameIsRefused) {
   ASSERT_TRUE(runner.ChooseFile(other));
   ExpectBox(runner, "Error", std::string("The chosen file is not ") + kTarget, true);
   ExpectBox(runner, "Error", ErrorText(2));
+  ExpectBox(runner, kSummaryCaption, SummaryText("failed (error code 2)"));
   ASSERT_TRUE(runner.WaitForStatus(kDone));
 
   EXPECT_EQ(runner.StatusLog(), (std::vector<std::string>{kExtracting, kDeleting, kDone}));
@@ -293,6 +311,7 @@ TEST_F(RunnerTest, OutputArchiveHeldOpenLosesNothing) {
   runner.Resume();
   ExpectBox(runner, "Error has occured", "", true);
   ExpectBox(runner, "Error", ErrorText(4));
+  ExpectBox(runner, kSummaryCaption, SummaryText("failed (error code 4)"));
   ASSERT_TRUE(runner.WaitForStatus(kDone));
   CloseHandle(held);
 
@@ -439,6 +458,7 @@ TEST_P(UnpackStepFails, WithTheBoxOfCodeTwo) {
   runner.Resume();
   ExpectBox(runner, failure.firstCaption, failure.firstTextStart, true);
   ExpectBox(runner, "Error", ErrorText(2));
+  ExpectBox(runner, kSummaryCaption, SummaryText("failed (error code 2)"));
   ASSERT_TRUE(runner.WaitForStatus(kDone));
 
   EXPECT_EQ(runner.StatusLog(),
@@ -489,6 +509,7 @@ TEST_P(FailedCopyShowsCodeThreeAndClearsThePackSource, LeavingTheArchiveAsItWas)
   GetParam().breakCopy();
   runner.Resume();
   ExpectBox(runner, "Error", ErrorText(3));
+  ExpectBox(runner, kSummaryCaption, SummaryText("failed (error code 3)"));
   ASSERT_TRUE(runner.WaitForStatus(kDone));
 
   EXPECT_EQ(runner.StatusLog(),
