@@ -23,7 +23,9 @@ class SummaryTest : public ::testing::TestWithParam<SummaryCase> {};
 TEST_P(SummaryTest, ListsEveryTargetWhenOneIsLeftUnpatched) {
   const SummaryCase& c = GetParam();
   EXPECT_EQ(NeedsSummary(c.outcomes), c.needsSummary);
-  if (c.needsSummary) EXPECT_EQ(SummaryText(c.outcomes), c.text);
+  if (c.needsSummary) {
+    EXPECT_EQ(SummaryText(c.outcomes), c.text);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
