@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "addon_tree.hpp"
+#include "archive_record.hpp"
 #include "core/archive_index.hpp"
 #include "core/sha1.hpp"
 #include "maker/runner_payload.hpp"
@@ -245,6 +246,18 @@ TEST_F(ToolVersionsTest, FilesAndRemoveAreLaidOverTheDifferences) {
       << run.out;
 }
 
+// An archive of stored entries, written field by field apart from the library: names no
+// packer of ours would write.
+Bytes StoredArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string bytes;
+  for (const auto& [name, content] : entries) {
+    bytes += testdata::RecordBytes({name, 0, 0, 0, 0, static_cast<std::int32_t>(content.size())});
+  }
+  bytes += testdata::RecordBytes({});
+  for (const auto& entry : entries) bytes += entry.second;
+  return Bytes(bytes.begin(), bytes.end());
+}
+
 struct BadVersion {
   const char* what;
   std::function<void(ProjectTargetFiles&, const fs::path& dir)> change;
@@ -254,6 +267,34 @@ struct BadVersion {
 TEST_F(ToolVersionsTest, EveryFaultOfTheVersionsIsOneLineNamingTheField) {
   const Bytes from = ReadBytes(dir() / "v103" / "Torvik.pbo");
   const BadVersion rows[] = {
+      {"two names of one entry in from",
+       [](ProjectTargetFiles& t, const fs::path& d) {
+         WriteBytes(d / "twice.pbo", StoredArchive({{"Data\\a.txt", "1"}, {"DATA\\A.TXT", "2"}}));
+         t.from = "twice.pbo";
+       },
+       "target 1: from: twice.pbo: DATA\\A.TXT: the same name as Data\\a.txt once letter case "
+       "is ignored"},
+      // (The error line shows the control character escaped.)
+      {"a control character in a name of from",
+       [](ProjectTargetFiles& t, const fs::path& d) {
+         WriteBytes(d / "control.pbo", StoredArchive({{"a\x01.txt", "1"}}));
+         t.from = "control.pbo";
+       },
+       "target 1: from: control.pbo: the entry name \"a\\x01.txt\" holds a control character"},
+      {"an entry of to leaving the tree",
+       [](ProjectTargetFiles& t, const fs::path& d) {
+         WriteBytes(d / "evil.pbo", StoredArchive({{"config.cpp", "x"}, {"..\\evil.txt", "x"}}));
+         t.to = "evil.pbo";
+       },
+       "target 1: to: evil.pbo: the entry \"..\\evil.txt\" cannot be written: its name would "
+       "leave the archive's folder"},
+      {"an entry of from leaving the tree, which to lacks",
+       [](ProjectTargetFiles& t, const fs::path& d) {
+         WriteBytes(d / "evil.pbo", StoredArchive({{"config.cpp", "x"}, {"..\\evil.txt", "x"}}));
+         t.from = "evil.pbo";
+       },
+       "target 1: from: evil.pbo: the entry \"..\\evil.txt\", which v104/Torvik.pbo lacks, "
+       "cannot be removed"},
       {"to without from", [](ProjectTargetFiles& t, const fs::path&) { t.from.clear(); },
        "target 1: to: to needs from: the version it is compared with"},
       {"no from archive",
