@@ -361,6 +361,7 @@ TEST_F(ToolVersionsTest, EveryFaultOfTheVersionsIsOneLineNamingTheField) {
   };
   for (const BadVersion& row : rows) {
     SCOPED_TRACE(row.what);
+    fs::remove(dir() / "bad.exe");  // a row that failed may have written one
     PatchProjectFiles files = project;
     row.change(files.targets[0], dir());
     files.WriteTo(dir(), "bad.toml");
