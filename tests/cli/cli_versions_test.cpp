@@ -373,6 +373,32 @@ TEST_F(ToolVersionsTest, EveryFaultOfTheVersionsIsOneLineNamingTheField) {
   }
 }
 
+// The runner is never written over a version it is made from, nor inside a folder `to`.
+TEST_F(ToolVersionsTest, TheRunnerIsNeverWrittenOverAVersion) {
+  const Bytes from = ReadBytes(dir() / "v103" / "Torvik.pbo");
+  struct Row {
+    const char* to;
+    const char* output;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"v104/Torvik.pbo", "v103/Torvik.pbo", "is the target 1: from v103/Torvik.pbo"},
+      {"v104/Torvik.pbo", "v104/Torvik.pbo", "is the target 1: to v104/Torvik.pbo"},
+      {"v104/Torvik", "v104/Torvik/patch.exe", "inside the folder v104/Torvik (target 1: to)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.output);
+    project.targets[0].to = row.to;
+    project.WriteTo(dir());
+    const ToolRun run =
+        Run({"make-patch", "project.toml", "-o", row.output, "--template", "template.exe"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(ReadBytes(dir() / "v103" / "Torvik.pbo") == from);
+  EXPECT_FALSE(fs::exists(dir() / "v104" / "Torvik" / "patch.exe"));
+}
+
 // More recorded base entries than a runner's reader takes are a problem of the project,
 // never a runner that cannot be read.
 TEST_F(ToolVersionsTest, MoreBaseEntriesThanARunnerRecordsAreRefused) {
