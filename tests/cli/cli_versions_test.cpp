@@ -12,8 +12,10 @@
 
 #include "addon_tree.hpp"
 #include "archive_record.hpp"
+#include "cli/system_file_system.hpp"
 #include "core/archive_index.hpp"
 #include "core/sha1.hpp"
+#include "maker/payload_loader.hpp"
 #include "maker/runner_payload.hpp"
 #include "patch_project_fixture.hpp"
 #include "runner_template_fixture.hpp"
@@ -371,6 +373,38 @@ TEST_F(ToolVersionsTest, EveryFaultOfTheVersionsIsOneLineNamingTheField) {
     EXPECT_NE(run.err.find("pbo: bad.toml: " + row.message), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(dir() / "bad.exe"));
   }
+}
+
+// A window loads the payload itself: it is handed the same counts, one per target with a
+// base, and its bar ends at the whole of the folder `to` (unchanged files counted as read).
+TEST_F(ToolVersionsTest, TheLoaderHandsTheCountsToAWindow) {
+  project.targets[0].to = "v104/Torvik";
+  project.targets.push_back({"Brenna.pbo", "patch/Brenna", {{"init.sqf", BytesOf("hint 1;")}}});
+  project.WriteTo(dir());
+  std::vector<maker::ProjectProblem> problems;
+  const std::optional<maker::PatchProject> parsed =
+      maker::ParseProject(project.ProjectText(), problems);
+  ASSERT_TRUE(parsed.has_value());
+  const std::unique_ptr<FileSystem> fs = tool::MakeSystemFileSystem();
+  std::vector<maker::VersionCounts> counts = {{"stale.pbo", 9, 9, 9, 9}};
+  std::uint64_t read = 0;
+  std::uint64_t total = 0;
+  maker::LoadOptions options;
+  options.counts = &counts;
+  options.onRead = [&](std::uint64_t r, std::uint64_t t) {
+    read = r;
+    total = t;
+  };
+  const std::optional<maker::RunnerPayload> payload =
+      maker::LoadPayload(*fs, *parsed, dir().string(), options, problems);
+  ASSERT_TRUE(payload.has_value()) << (problems.empty() ? "" : problems[0].message);
+  EXPECT_EQ(counts, (std::vector<maker::VersionCounts>{{"Torvik.pbo", 2, 2, 2, old.size() - 4}}));
+  ASSERT_EQ(payload->details.size(), 2u);
+  EXPECT_FALSE(payload->details[1].hasBase);
+  std::uint64_t whole = 7;  // Brenna's init.sqf
+  for (const auto& file : TreeContents(dir() / "v104" / "Torvik")) whole += file.second.size();
+  EXPECT_EQ(total, whole);
+  EXPECT_EQ(read, whole);
 }
 
 // The runner is never written over a version it is made from, nor inside a folder `to`.
