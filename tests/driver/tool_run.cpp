@@ -4,6 +4,10 @@
 
 namespace driver {
 
+std::string Quote(const std::string& path) {
+  return "\"" + path + "\"";
+}
+
 ToolRun RunTool(const std::string& commandLine, const std::string& outputPath, DWORD timeoutMs) {
   ToolRun run;
   // Inherited by the program as both of its output handles; a file, not a pipe, so that

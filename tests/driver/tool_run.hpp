@@ -13,6 +13,9 @@ struct ToolRun {
   std::string output;             // standard output and error, interleaved
 };
 
+// A path as one argument of a command line (the test's paths hold no quotes).
+std::string Quote(const std::string& path);
+
 // `commandLine` as the program receives it (quote paths); the output goes through
 // `outputPath`.
 ToolRun RunTool(const std::string& commandLine, const std::string& outputPath,

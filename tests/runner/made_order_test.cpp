@@ -23,10 +23,6 @@
 namespace driver {
 namespace {
 
-std::string Quote(const std::string& path) {
-  return "\"" + path + "\"";
-}
-
 // The patch files of the runner at `path` as our reader numbers them: each one's path and
 // bytes, PATCH1 first.
 std::optional<std::vector<pbo::maker::PayloadFile>> PatchFiles(const std::string& path) {

@@ -22,10 +22,6 @@
 namespace driver {
 namespace {
 
-std::string Quote(const std::string& path) {
-  return "\"" + path + "\"";
-}
-
 // Every test works in a fresh folder: the project, the targets' sources and their archives
 // in "addons", and the runner made from the project.
 class MadeRunnerTest : public ::testing::Test {

@@ -4,9 +4,8 @@
 // alone, a runner whose payload was damaged after it was made, a version-1 runner, and the
 // box at the end of a run that did not patch every target.
 //
-// The runners are made here with the patch maker's library from two versions of each
-// target: the old tree's every entry recorded as the base, the new tree's changed and new
-// files as the payload, the entries it no longer has as removals (MakeVersionedRunner).
+// The runners are made as a modder makes them, by `pbo.exe make-patch` from a project that
+// names two versions of each target (MakeVersionedRunner).
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -19,14 +18,13 @@
 
 #include "addon_tree.hpp"
 #include "archive_tools.hpp"
-#include "core/sha1.hpp"
 #include "made_run.hpp"
-#include "maker/runner_payload.hpp"
 #include "payload/manifest.hpp"
 #include "pe/image.hpp"
 #include "resource_ids.h"
 #include "runner_driver.hpp"
 #include "test_settings.hpp"
+#include "tool_run.hpp"
 
 namespace driver {
 namespace {
@@ -55,51 +53,72 @@ struct VersionedTarget {
   std::string Base() const { return archive.substr(0, archive.find_last_of('.')); }
 };
 
-pbo::Sha1Digest DigestOf(const std::string& bytes) {
-  return pbo::ComputeSha1(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-}
-
 std::vector<std::uint8_t> Bytes(const std::string& text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-// The runner that takes each target from `from` to `to`, made from the build's template
-// and written to `output`. The one place the scenarios make a runner.
+// What make-patch says of a target made from two versions, counted here from the trees.
+std::string SummaryLineOf(const VersionedTarget& target) {
+  std::size_t changed = 0;
+  std::size_t added = 0;
+  std::size_t unchanged = 0;
+  for (const auto& [name, bytes] : target.to) {
+    const auto old = target.from.find(name);
+    if (old == target.from.end()) {
+      ++added;
+    } else if (old->second != bytes) {
+      ++changed;
+    } else {
+      ++unchanged;
+    }
+  }
+  const std::size_t removed = target.from.size() - changed - unchanged;
+  return target.archive + ": " + std::to_string(changed) + " changed, " + std::to_string(added) +
+         " added, " + std::to_string(removed) + " removed, " + std::to_string(unchanged) +
+         " unchanged";
+}
+
+// The runner that takes each target from `from` to `to`, made as a modder makes it: a
+// project whose targets name the old version as an archive (`from`, packed here through
+// the library) and the new one as a folder (`to`), turned into a runner by the build's
+// `pbo.exe make-patch` from the build's template, which computes the changed and added
+// files, the removals and the recorded base itself. The one place the scenarios make a
+// runner.
 void MakeVersionedRunner(const std::vector<VersionedTarget>& targets, const std::string& output) {
-  pbo::maker::RunnerPayload payload;
-  payload.title = "Held-out addon patch 1.04";
-  payload.credit = "Runner scenarios";
-  payload.linkText = "www.example.org";
-  payload.linkAddress = "http://www.example.org/held-out/";
-  payload.description = "Takes the held-out addon from 1.03 to 1.04.";
+  const std::string made = output.substr(0, output.find_last_of('\\'));
+  const std::string project = made + "\\project";
+  MakeFolders(project + "\\v103");
   const auto banner = ReadWholeFile(kBannerFile);
   ASSERT_TRUE(banner.has_value()) << kBannerFile;
-  payload.bannerBitmap = Bytes(*banner);
+  ASSERT_TRUE(WriteWholeFile(project + "\\banner.bmp", *banner));
+  ASSERT_TRUE(
+      WriteWholeFile(project + "\\description.txt", "Takes the held-out addon from 1.03 to 1.04."));
+  std::string text =
+      "title = \"Held-out addon patch 1.04\"\n"
+      "description = \"description.txt\"\n"
+      "banner = \"banner.bmp\"\n"
+      "link = \"http://www.example.org/held-out/\"\n"
+      "credit = \"Runner scenarios\"\n";
   for (const VersionedTarget& target : targets) {
-    payload.targets.push_back(target.archive);
-    pbo::payload::TargetDetails details;
-    details.hasBase = true;
-    for (const auto& [name, bytes] : target.from) {
-      details.base.push_back({name, bytes.size(), DigestOf(bytes)});
-      if (target.to.count(name) == 0) details.remove.push_back(name);
-    }
-    for (const auto& [name, bytes] : target.to) {
-      const auto old = target.from.find(name);
-      if (old != target.from.end() && old->second == bytes) continue;
-      pbo::maker::PayloadFile file;
-      file.relativePath = target.Base() + "\\" + name;
-      file.content = Bytes(bytes);
-      payload.files.push_back(std::move(file));
-    }
-    payload.details.push_back(std::move(details));
+    const std::string source = project + "\\v103-source\\" + target.Base();
+    WriteTree(source, target.from);
+    ASSERT_TRUE(CompressFolder(source, project + "\\v103")) << target.archive;
+    WriteTree(project + "\\v104\\" + target.Base(), target.to);
+    text += "\n[[target]]\narchive = \"" + target.archive + "\"\n";
+    text += "from = \"v103/" + target.archive + "\"\n";
+    text += "to = \"v104/" + target.Base() + "\"\n";
   }
-  const auto runnerTemplate = ReadWholeFile(ProgramFolder() + "runner.exe");
-  ASSERT_TRUE(runnerTemplate.has_value());
-  std::string error;
-  const std::vector<std::uint8_t> made =
-      pbo::maker::BuildRunnerFile(Bytes(*runnerTemplate), std::move(payload), error);
-  ASSERT_FALSE(made.empty()) << error;
-  ASSERT_TRUE(WriteWholeFile(output, std::string(made.begin(), made.end())));
+  ASSERT_TRUE(WriteWholeFile(project + "\\project.toml", text));
+  const ToolRun run = RunTool(Quote(ProgramFolder() + "pbo.exe") + " make-patch " +
+                                  Quote(project + "\\project.toml") + " -o " + Quote(output) +
+                                  " --template " + Quote(ProgramFolder() + "runner.exe"),
+                              made + "\\make-patch.txt");
+  ASSERT_EQ(run.exitCode, DWORD{0}) << run.output;
+  for (const VersionedTarget& target : targets) {
+    EXPECT_NE(run.output.find(SummaryLineOf(target)), std::string::npos)
+        << SummaryLineOf(target) << "\n"
+        << run.output;
+  }
 }
 
 // Edits the runner at `path` with the program-file editor.
