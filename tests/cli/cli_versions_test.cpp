@@ -190,6 +190,30 @@ TEST_F(ToolVersionsTest, AnArchiveOrAFolderAsTheNewVersionGivesItsDifferences) {
   }
 }
 
+// The whole way a modder and a player go: the runner made from the two versions, applied
+// to 1.03, gives 1.04's very tree; applied again it writes nothing.
+TEST_F(ToolVersionsTest, TheMadeRunnerTurnsTheOldVersionIntoTheNewOne) {
+  project.targets[0].to = "v104/Torvik";
+  ToolRun run;
+  ASSERT_TRUE(Make(run).has_value());
+  fs::create_directories(dir() / "game");
+  fs::copy_file(dir() / "v103" / "Torvik.pbo", dir() / "game" / "Torvik.pbo");
+  const fs::path archive = dir() / "game" / "Torvik.pbo";
+  run = Run({"apply", "-q", "patch.exe", archive.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const fs::path check = dir() / "check";
+  ASSERT_EQ(Run({"unpack", "-q", archive.string(), check.string()}).exitCode, 0);
+  EXPECT_TRUE(TreeContents(check / "Torvik") == TreeContents(dir() / "v104" / "Torvik"));
+  EXPECT_EQ(ReadBytes(dir() / "game" / "Torvik.pbo.bak"), ReadBytes(dir() / "v103" / "Torvik.pbo"));
+
+  const Bytes patched = ReadBytes(archive);
+  run = Run({"apply", "patch.exe", archive.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("already patched"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadBytes(archive), patched);
+  EXPECT_EQ(ReadBytes(dir() / "game" / "Torvik.pbo.bak"), ReadBytes(dir() / "v103" / "Torvik.pbo"));
+}
+
 // `from` alone records the base of a hand-made payload; --quiet prints no summary.
 TEST_F(ToolVersionsTest, FromAloneRecordsTheBaseOfTheFilesGiven) {
   WriteBytes(dir() / "hand" / "config.cpp", BytesOf("class Hand {};"));
