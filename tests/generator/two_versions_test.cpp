@@ -139,7 +139,8 @@ TEST_F(TwoVersionsTest, TwoVersionFieldsAreSavedAndShownAgain) {
   entered.targets[1].from = "v103/Brenna.pbo";
   entered.targets[1].to = "v104/Brenna";
   entered.targets[1].remove = {"Scripts\\old.sqf"};
-  EXPECT_EQ(ParsedProject(Project("two.toml")), entered);
+  EXPECT_EQ(ParsedProject(Project("two.toml")), entered)
+      << driver::ReadWholeFile(Project("two.toml")).value_or("(not written)");
 
   // Opened again, each target shows what was saved for it.
   generator.Command(IDM_NEW);
