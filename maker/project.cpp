@@ -2,6 +2,7 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,12 +32,28 @@ void ReadTarget(const toml::table& table, std::size_t number, ProjectTarget& tar
                 std::vector<ProjectProblem>& problems) {
   const std::string field = "target " + std::to_string(number);
   for (const auto& [key, value] : table) {
+    if (key == "remove") {
+      const toml::array* names = value.as_array();
+      const bool texts =
+          names != nullptr && std::all_of(names->begin(), names->end(),
+                                          [](const toml::node& name) { return name.is_string(); });
+      if (!texts) {
+        problems.push_back(
+            {field + ": remove", "must be a list of texts in quotes" + LineOf(value.source())});
+        continue;
+      }
+      for (const toml::node& name : *names) target.remove.push_back(name.as_string()->get());
+      continue;
+    }
     std::string* slot = key == "archive" ? &target.archive
                         : key == "files" ? &target.files
+                        : key == "from"  ? &target.from
+                        : key == "to"    ? &target.to
                                          : nullptr;
     if (slot == nullptr) {
       problems.push_back({field, "unknown key \"" + std::string(key.str()) + "\"" +
-                                     LineOf(key.source()) + "; a target has archive and files"});
+                                     LineOf(key.source()) +
+                                     "; a target has archive, files, from, to and remove"});
       continue;
     }
     if (!value.is_string()) {
@@ -297,8 +314,20 @@ std::string WriteProject(const PatchProject& project) {
     out += std::string(key) + " = " + Quoted(value) + "\n";
   }
   for (const ProjectTarget& target : project.targets) {
-    out += "\n[[target]]\narchive = " + Quoted(target.archive) +
-           "\nfiles = " + Quoted(target.files) + "\n";
+    out += "\n[[target]]\narchive = " + Quoted(target.archive) + "\n";
+    // A target of the first form (files alone) is written as it always was, `files` even
+    // when empty; the others give only the keys they use.
+    const bool versions = !target.from.empty() || !target.to.empty() || !target.remove.empty();
+    if (!target.files.empty() || !versions) out += "files = " + Quoted(target.files) + "\n";
+    if (!target.from.empty()) out += "from = " + Quoted(target.from) + "\n";
+    if (!target.to.empty()) out += "to = " + Quoted(target.to) + "\n";
+    if (!target.remove.empty()) {
+      out += "remove = [";
+      for (std::size_t i = 0; i < target.remove.size(); ++i) {
+        out += (i == 0 ? "" : ", ") + Quoted(target.remove[i]);
+      }
+      out += "]\n";
+    }
   }
   return out;
 }

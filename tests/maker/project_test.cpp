@@ -16,7 +16,15 @@ PatchProject Sample() {
   project.link = "http://www.example.org/torvik/";
   project.credit = "Patch by the Torvik workshop team";
   project.targets = {{"Torvik.pbo", "patch/Torvik", {}, {}, {}},
-                     {"Brenna.pbo", "C:\\Mods\\Brenna", {}, {}, {}}};
+                     {"Brenna.pbo", "C:\\Mods\\Brenna", {}, {}, {}},
+                     {"Handitem.pbo", "", "v103/Handitem.pbo", "v104/Handitem", {}},
+                     {"Orrin.pbo",
+                      "extra",
+                      "v1/Orrin.pbo",
+                      "v2/Orrin.pbo",
+                      {"scripts/old.sqs", "data\\\"odd\".paa", "f\xC3\xBCr.sqf"}},
+                     {"Kell.pbo", "", "", "", {"only.sqs"}},
+                     {"Ashe.pbo", "hand/Ashe", "v1/Ashe.pbo", "", {}}};
   return project;
 }
 
@@ -65,6 +73,58 @@ TEST(Project, TextsOutsideAsciiReadTheSameInEveryKindOfString) {
   EXPECT_EQ(read->description, "f\xC3\xBCr\n\\");
 }
 
+// The keys a target may give beside its archive, each alone and together, as a reader
+// of the file finds them.
+TEST(Project, ReadsTheKeysOfAPatchMadeFromTwoVersions) {
+  struct Row {
+    const char* text;
+    ProjectTarget target;
+  };
+  const Row rows[] = {
+      {"from = \"v103/T.pbo\"\nto = \"v104/T.pbo\"\n",
+       {"T.pbo", "", "v103/T.pbo", "v104/T.pbo", {}}},
+      {"to = 'v104/T'\nfrom = 'v103/T.pbo'\nfiles = 'x'\n",
+       {"T.pbo", "x", "v103/T.pbo", "v104/T", {}}},
+      {"remove = [\"scripts/old.sqs\", 'a\\b.sqf']\n",
+       {"T.pbo", "", "", "", {"scripts/old.sqs", "a\\b.sqf"}}},
+      {"remove = [\n  \"a\",\n  \"b\",\n]\n", {"T.pbo", "", "", "", {"a", "b"}}},
+      {"remove = []\n", {"T.pbo", "", "", "", {}}},
+      {"from = \"v1/T.pbo\"\nfiles = \"hand\"\n", {"T.pbo", "hand", "v1/T.pbo", "", {}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    std::vector<ProjectProblem> problems;
+    const std::optional<PatchProject> read =
+        ParseProject(std::string("[[target]]\narchive = \"T.pbo\"\n") + row.text, problems);
+    ASSERT_TRUE(read.has_value()) << (problems.empty() ? "" : problems[0].message);
+    ASSERT_EQ(read->targets.size(), 1u);
+    EXPECT_EQ(read->targets[0], row.target);
+    // What is read is written back and read again equal.
+    const std::optional<PatchProject> again = ParseProject(WriteProject(*read), problems);
+    ASSERT_TRUE(again.has_value()) << (problems.empty() ? "" : problems[0].message);
+    EXPECT_EQ(*again, *read);
+  }
+}
+
+// Only the keys a target uses are written, in the order archive, files, from, to, remove;
+// a target of files alone is written as it always was.
+TEST(Project, WritesOnlyTheKeysATargetUses) {
+  PatchProject project;
+  project.targets = {{"A.pbo", "", {}, {}, {}},
+                     {"B.pbo", "", "v1/B.pbo", "v2/B", {"x/y.sqs", "z"}},
+                     {"C.pbo", "c", "v1/C.pbo", "", {}}};
+  const std::string text = WriteProject(project);
+  EXPECT_NE(text.find("[[target]]\narchive = \"A.pbo\"\nfiles = \"\"\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("[[target]]\narchive = \"B.pbo\"\nfrom = \"v1/B.pbo\"\nto = \"v2/B\"\n"
+                      "remove = [\"x/y.sqs\", \"z\"]\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("[[target]]\narchive = \"C.pbo\"\nfiles = \"c\"\nfrom = \"v1/C.pbo\"\n"),
+            std::string::npos)
+      << text;
+}
+
 struct BadForm {
   const char* text;
   const char* field;
@@ -77,6 +137,20 @@ const BadForm kBadForms[] = {
     {"target = \"Torvik.pbo\"\n", "target", "must be a list of [[target]] tables"},
     {"[[target]]\narchive = \"A.pbo\"\nfolder = \"x\"\n", "target 1", "unknown key \"folder\""},
     {"[[target]]\narchive = [\"A.pbo\"]\n", "target 1: archive", "must be a text in quotes"},
+    {"[[target]]\narchive = \"A.pbo\"\nfrom = 103\n", "target 1: from",
+     "must be a text in quotes (line 3)"},
+    {"[[target]]\narchive = \"A.pbo\"\nto = [\"v104\"]\n", "target 1: to",
+     "must be a text in quotes (line 3)"},
+    {"[[target]]\narchive = \"A.pbo\"\nremove = \"old.sqs\"\n", "target 1: remove",
+     "must be a list of texts in quotes (line 3)"},
+    {"[[target]]\narchive = \"A.pbo\"\n[[target]]\narchive = \"B.pbo\"\nremove = [\"a\", 2]\n",
+     "target 2: remove", "must be a list of texts in quotes (line 5)"},
+    {"[[target]]\narchive = \"A.pbo\"\nremove = [[\"a\"]]\n", "target 1: remove",
+     "must be a list of texts"},
+    {"[[target]]\narchive = \"A.pbo\"\nremove = {a = \"b\"}\n", "target 1: remove",
+     "must be a list of texts"},
+    {"[[target]]\narchive = \"A.pbo\"\nremoved = [\"a\"]\n", "target 1",
+     "unknown key \"removed\" (line 3); a target has archive, files, from, to and remove"},
     {"title = \"open\n", "project", "(line 1)"},
     {"title = \"a\"\ntitle = \"b\"\n", "project", "(line 2)"},
     // Outside quotes TOML is ASCII; a stray letter, a no-break space or a byte-order mark
