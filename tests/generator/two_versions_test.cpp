@@ -76,12 +76,14 @@ class TwoVersionsTest : public GeneratorTest {
     ASSERT_TRUE(driver::FileExists(Project("v104\\" + base + ".pbo")));
   }
 
-  // Saves the window's project as `name` beside the sample's and waits until it has.
+  // Saves the window's project as `name` in the sample's folder (or below it) and waits
+  // until it has.
   void SaveAs(GeneratorProcess& generator, const std::string& name) const {
     generator.Command(IDM_SAVE_AS);
     ASSERT_TRUE(generator.ChooseFile(Wide(Project(name))));
+    const std::string file = name.substr(name.find_last_of('\\') + 1);
     ASSERT_TRUE(driver::WaitFor(
-        [&] { return generator.Caption() == Wide(name) + L" - Patch generator"; }, 60000))
+        [&] { return generator.Caption() == Wide(file) + L" - Patch generator"; }, 60000))
         << driver::Utf8(generator.Caption());
   }
 
@@ -141,6 +143,21 @@ TEST_F(TwoVersionsTest, TwoVersionFieldsAreSavedAndShownAgain) {
   entered.targets[1].remove = {"Scripts\\old.sqf"};
   EXPECT_EQ(ParsedProject(Project("two.toml")), entered)
       << driver::ReadWholeFile(Project("two.toml")).value_or("(not written)");
+
+  // Saved into another folder, the base and the new version keep naming the same files
+  // (the removals are names inside the archive, no paths).
+  driver::MakeFolders(Project("saved"));
+  ASSERT_NO_FATAL_FAILURE(SaveAs(generator, "saved\\moved.toml"));
+  pbo::maker::PatchProject moved = entered;
+  moved.description = "../" + moved.description;
+  moved.banner = "../" + moved.banner;
+  for (pbo::maker::ProjectTarget& target : moved.targets) {
+    for (std::string* path : {&target.files, &target.from, &target.to}) {
+      if (!path->empty()) *path = "../" + *path;
+    }
+  }
+  EXPECT_EQ(ParsedProject(Project("saved\\moved.toml")), moved)
+      << driver::ReadWholeFile(Project("saved\\moved.toml")).value_or("(not written)");
 
   // Opened again, each target shows what was saved for it.
   generator.Command(IDM_NEW);
