@@ -113,6 +113,9 @@ int RunMakePatch(const MakePatchOptions& options) {
     std::printf("%s: patch runner for %zu archive%s, %zu files (%zu bytes) laid over\n",
                 DisplayPath(output).c_str(), made.targets, made.targets == 1 ? "" : "s", made.files,
                 made.bytes);
+    for (const maker::VersionCounts& counts : made.versions) {
+      std::printf("%s\n", maker::SummaryLine(counts).c_str());
+    }
   }
   return kExitSuccess;
 }

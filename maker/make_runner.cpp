@@ -39,8 +39,11 @@ MadeRunner MakeRunner(FileSystem& fs, const PatchProject& project, const std::st
                       const LoadOptions& options, const TemplateReader& readTemplate,
                       const std::string& output) {
   MadeRunner made;
+  LoadOptions load = options;
+  load.counts = &made.versions;
   std::optional<RunnerPayload> payload =
-      LoadPayload(fs, project, projectFolder, options, made.problems);
+      LoadPayload(fs, project, projectFolder, load, made.problems);
+  if (options.counts != nullptr) *options.counts = made.versions;
   if (!payload) {
     made.step = MakeStep::kProject;
     return made;

@@ -33,6 +33,8 @@ struct MadeRunner {
   std::size_t targets = 0;               // kDone: what the runner carries
   std::size_t files = 0;
   std::size_t bytes = 0;
+  // One per target that records its base, in the targets' order (LoadOptions::counts).
+  std::vector<VersionCounts> versions;
 };
 
 // Hands over the runner template's bytes, or false when it cannot (having reported why in

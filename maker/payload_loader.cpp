@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <map>
 #include <new>
+#include <set>
 
 #include "core/layout.hpp"
 #include "core/names.hpp"
+#include "core/sha1.hpp"
+#include "ops/archive_writer.hpp"
 #include "ops/folder_walk.hpp"
 #include "ops/paths.hpp"
 #include "payload/manifest.hpp"
@@ -43,7 +46,15 @@ std::vector<ProjectInput> ProjectInputs(const PatchProject& project,
   add("banner", project.banner, false);
   add("icon", project.icon, false);
   for (std::size_t i = 0; i < project.targets.size(); ++i) {
-    add("target " + std::to_string(i + 1) + ": files", project.targets[i].files, true);
+    const ProjectTarget& target = project.targets[i];
+    const std::string field = "target " + std::to_string(i + 1);
+    add(field + ": files", target.files, true);
+    add(field + ": from", target.from, false);
+    // `to` is an archive or a folder; taken as a folder unless named as an archive, so
+    // that nothing is written inside it either.
+    const bool archive =
+        target.to.size() > 4 && SameName(target.to.substr(target.to.size() - 4), ".pbo");
+    add(field + ": to", target.to, !archive);
   }
   return inputs;
 }
@@ -57,6 +68,8 @@ class Checker {
       : fs_(fs), folder_(folder), options_(options), problems_(problems) {}
 
   bool failed() const noexcept { return failed_; }
+  // The problems reported so far, to tell whether one step added any.
+  std::size_t problems() const noexcept { return problems_.size(); }
 
   void Problem(const std::string& field, const std::string& message) {
     problems_.push_back({field, message});
@@ -138,9 +151,45 @@ class Checker {
 
   void ExpectBytes(std::uint64_t total) noexcept { total_ = total; }
 
-  // The folder of one target's files, each as a payload file below `base`.
+  // True when `value` names a folder (nothing is reported).
+  bool IsFolder(const std::string& value) {
+    const std::optional<std::string> path = ProjectPath(folder_, value, options_);
+    return path && fs_.FolderExists(*path);
+  }
+
+  // Every entry of the archive `value` names, handed to `each` (ReadVersionEntries); false
+  // with the problem reported when the archive cannot be read whole. Held at once: the
+  // archive's view (mapped where the system can) and one decoded entry; what `each` keeps
+  // is its own.
+  bool Version(const std::string& field, const std::string& value, const VersionEntryReader& each) {
+    const std::string path = PathOf(field, value);
+    if (path.empty()) return false;
+    if (fs_.FolderExists(path)) {
+      Problem(field, value + ": a folder, not an archive");
+      return false;
+    }
+    if (!fs_.FileExists(path)) {
+      Problem(field, value + ": no such file");
+      return false;
+    }
+    std::unique_ptr<FileView> view;
+    if (!Bounded(field, value, path, kMaxArchiveBytes, view)) return false;
+    const std::string fault =
+        ReadVersionEntries(std::span<const std::uint8_t>(view->data(), view->size()), each);
+    if (!fault.empty()) {
+      Problem(field, value + ": " + fault);
+      return false;
+    }
+    return true;
+  }
+
+  // The folder of one target's files, each as a payload file below `base`. With `keep`,
+  // each file read is offered to it first (its name in the runner's code page and its
+  // bytes) and taken only when it says so; an empty folder is then no fault.
   void Files(const std::string& field, const std::string& value, const std::string& base,
-             std::vector<PayloadFile>& files) {
+             std::vector<PayloadFile>& files,
+             const std::function<bool(const std::string& name,
+                                      std::span<const std::uint8_t> bytes)>& keep = {}) {
     if (value.empty()) {
       Problem(field, "missing");
       return;
@@ -195,6 +244,10 @@ class Checker {
       try {
         std::unique_ptr<FileView> view;
         if (!Bounded(field, shown, file.path, pe::kMostImageBytes, view)) return Status::Ok();
+        if (keep && !keep(name, std::span<const std::uint8_t>(view->data(), view->size()))) {
+          Skipped(view->size());
+          return Status::Ok();
+        }
         files.push_back({base + "\\" + name, Copy(*view)});
       } catch (const std::bad_alloc&) {
         Problem(field, shown + ": not enough memory to hold it with the patch's other files");
@@ -208,7 +261,7 @@ class Checker {
     if (count > kMaxEntries) {
       Problem(field, value + ": " + std::to_string(count) + " files; an archive holds at most " +
                          std::to_string(kMaxEntries));
-    } else if (count == 0) {
+    } else if (count == 0 && !keep) {
       Problem(field, value + ": no files; a target needs at least one");
     }
   }
@@ -246,6 +299,13 @@ class Checker {
     return bytes;
   }
 
+  // A file read and left out (the same in both versions), counted as read.
+  void Skipped(std::size_t size) {
+    if (!options_.onRead) return;
+    read_ += size;
+    options_.onRead(read_, std::max(read_, total_));
+  }
+
   FileSystem& fs_;
   std::string folder_;
   LoadOptions options_;
@@ -263,6 +323,193 @@ bool EndsWithPbo(std::string_view name) {
 void CheckBanner(Checker& check, const std::string& value, const std::vector<std::uint8_t>& bytes) {
   const std::string problem = BannerProblem(bytes);
   if (!problem.empty()) check.Problem("banner", value + ": " + problem);
+}
+
+// What one target adds to the payload.
+struct TargetLoad {
+  std::vector<PayloadFile> files;
+  payload::TargetDetails details;
+  bool detailed = false;                // a base or removals to record
+  std::optional<VersionCounts> counts;  // with a base read whole
+};
+
+// Whether the entry named `name` (folded `folded`) of the newer version differs from the
+// base's entry of that name, by size and content; true for one the base lacks.
+bool NewOrChanged(const payload::TargetDetails& details,
+                  const std::map<std::string, std::size_t>& byName, const std::string& folded,
+                  std::uint64_t size, const Sha1Digest& digest) {
+  const auto found = byName.find(folded);
+  if (found == byName.end()) return true;
+  const payload::BaseEntry& was = details.base[found->second];
+  return was.size != size || was.sha1 != digest;
+}
+
+// Reads `from`, `to`, `files` and `remove` of one target (field "target N", payload folder
+// `base`) as LoadPayload describes them.
+void LoadTarget(Checker& check, const ProjectTarget& target, const std::string& field,
+                const std::string& base, TargetLoad& load) {
+  const std::size_t problemsBefore = check.problems();
+  const bool hasFrom = !target.from.empty();
+  const bool hasTo = !target.to.empty();
+  payload::TargetDetails& details = load.details;
+  std::map<std::string, std::size_t> baseByName;  // folded name -> index in details.base
+  bool baseRead = false;
+  if (hasFrom) {
+    details.hasBase = true;
+    baseRead = check.Version(field + ": from", target.from,
+                             [&](const payload::BaseEntry& entry, std::span<const std::uint8_t>) {
+                               baseByName.emplace(FoldedName(entry.name), details.base.size());
+                               details.base.push_back(entry);
+                             });
+  }
+
+  // The entries of `from` that `to` no longer holds, in the base's order.
+  std::vector<std::string> dropped;
+  if (hasTo && !hasFrom) {
+    check.Problem(field + ": to", "to needs from: the version it is compared with");
+  } else if (hasTo && baseRead) {
+    const std::size_t before = check.problems();
+    std::set<std::string> newer;  // folded names of every entry of `to`
+    if (check.IsFolder(target.to)) {
+      check.Files(field + ": to", target.to, base, load.files,
+                  [&](const std::string& name, std::span<const std::uint8_t> bytes) {
+                    const std::string folded = FoldedName(name);
+                    newer.insert(folded);
+                    return NewOrChanged(details, baseByName, folded, bytes.size(),
+                                        ComputeSha1(bytes.data(), bytes.size()));
+                  });
+    } else {
+      check.Version(
+          field + ": to", target.to,
+          [&](const payload::BaseEntry& entry, std::span<const std::uint8_t> content) {
+            const std::string folded = FoldedName(entry.name);
+            newer.insert(folded);
+            if (!NewOrChanged(details, baseByName, folded, entry.size, entry.sha1)) return;
+            if (!IsSafeEntryName(entry.name)) {
+              check.Problem(field + ": to", target.to + ": the entry \"" + entry.name +
+                                                "\" cannot be written: its name would leave "
+                                                "the archive's folder");
+              return;
+            }
+            try {
+              load.files.push_back({base + "\\" + entry.name,
+                                    std::vector<std::uint8_t>(content.begin(), content.end())});
+            } catch (const std::bad_alloc&) {
+              check.Problem(field + ": to", target.to + ": " + entry.name +
+                                                ": not enough memory to hold it with the "
+                                                "patch's other files");
+            }
+          });
+    }
+    // Only a version read whole tells which entries it lacks.
+    if (check.problems() == before) {
+      for (const payload::BaseEntry& entry : details.base) {
+        if (newer.count(FoldedName(entry.name)) == 0) dropped.push_back(entry.name);
+      }
+    }
+  }
+
+  if (!target.files.empty()) {
+    std::vector<PayloadFile> laid;
+    check.Files(field + ": files", target.files, base, laid);
+    if (!hasTo) {
+      load.files = std::move(laid);
+    } else {
+      // A file of `files` replaces the computed one of the same folded name, or adds.
+      std::map<std::string, std::size_t> computed;
+      for (std::size_t i = 0; i < load.files.size(); ++i) {
+        computed.emplace(FoldedName(load.files[i].relativePath), i);
+      }
+      for (PayloadFile& file : laid) {
+        const auto found = computed.find(FoldedName(file.relativePath));
+        if (found != computed.end()) {
+          load.files[found->second] = std::move(file);
+        } else {
+          load.files.push_back(std::move(file));
+        }
+      }
+    }
+  } else if (!hasTo && target.remove.empty()) {
+    check.Problem(field + ": files",
+                  "missing; a target gives files (a folder laid over the archive), to (its "
+                  "new version) or remove (entries taken out)");
+  }
+  // The files in the order a folder walk lists them, the order of a target of `files`
+  // alone: a version's archive lists its entries in any order.
+  if (hasTo) {
+    std::stable_sort(load.files.begin(), load.files.end(),
+                     [](const PayloadFile& a, const PayloadFile& b) {
+                       return WalkedBefore(a.relativePath, b.relativePath);
+                     });
+  }
+
+  std::set<std::string> written;  // folded paths below `base`, as CheckManifest keeps them
+  for (const PayloadFile& file : load.files) written.insert(FoldedName(file.relativePath));
+  const auto writes = [&](const std::string& name) {
+    return written.count(FoldedName(base + "\\" + name)) != 0;
+  };
+  std::set<std::string> removed;  // folded names
+  for (const std::string& name : dropped) {
+    if (writes(name)) continue;  // `files` puts it back
+    if (!IsSafeEntryName(name)) {
+      check.Problem(field + ": from", target.from + ": the entry \"" + name + "\", which " +
+                                          target.to +
+                                          " lacks, cannot be removed: its name would leave the "
+                                          "archive's folder");
+      continue;
+    }
+    if (removed.insert(FoldedName(name)).second) details.remove.push_back(name);
+  }
+  if (target.remove.size() > payload::kMostRemovals) {
+    check.Problem(field + ": remove", std::to_string(target.remove.size()) +
+                                          " names; a patch takes out at most " +
+                                          std::to_string(payload::kMostRemovals));
+  } else {
+    for (const std::string& value : target.remove) {
+      if (value.empty()) {
+        check.Problem(field + ": remove", "an empty name; each names an entry of the archive");
+        continue;
+      }
+      std::string name = check.Text(field + ": remove", value, true, kMaxNameLength);
+      if (name.empty()) continue;
+      std::replace(name.begin(), name.end(), '/', '\\');
+      if (!IsSafeEntryName(name)) {
+        check.Problem(field + ": remove",
+                      "\"" + value +
+                          "\" is no entry of the archive's tree (an empty part, a dot name, an "
+                          "absolute path or a drive)");
+      } else if (writes(name)) {
+        check.Problem(field + ": remove", "\"" + value + "\" is also a file the patch writes");
+      } else if (removed.insert(FoldedName(name)).second) {
+        details.remove.push_back(name);
+      }
+    }
+  }
+  load.detailed = hasFrom || !target.remove.empty();
+  if (check.problems() != problemsBefore) return;
+  if (hasTo && load.files.empty() && details.remove.empty()) {
+    check.Problem(field + ": to", target.to + ": the same entries as " + target.from +
+                                      "; the patch would change nothing");
+    return;
+  }
+  if (!baseRead) return;
+  VersionCounts counts;
+  counts.archive = target.archive;
+  std::size_t baseRemoved = 0;
+  for (const std::string& name : details.remove) baseRemoved += baseByName.count(FoldedName(name));
+  for (const PayloadFile& file : load.files) {
+    const std::string folded =
+        FoldedName(std::string_view(file.relativePath).substr(base.size() + 1));
+    if (baseByName.count(folded) == 0) {
+      ++counts.added;
+    } else if (NewOrChanged(details, baseByName, folded, file.content.size(),
+                            ComputeSha1(file.content.data(), file.content.size()))) {
+      ++counts.changed;
+    }
+  }
+  counts.removed = details.remove.size();
+  counts.unchanged = details.base.size() - counts.changed - baseRemoved;
+  load.counts = counts;
 }
 
 }  // namespace
@@ -335,10 +582,17 @@ std::optional<RunnerPayload> LoadPayload(FileSystem& fs, const PatchProject& pro
     std::vector<ProjectProblem> unreported;
     Checker measure(fs, projectFolder, options, unreported);
     std::uint64_t total = 0;
-    for (const ProjectTarget& target : project.targets) total += measure.FolderBytes(target.files);
+    for (const ProjectTarget& target : project.targets) {
+      total += measure.FolderBytes(target.files) + measure.FolderBytes(target.to);
+    }
     check.ExpectBytes(total);
   }
+  if (options.counts != nullptr) options.counts->clear();
   std::vector<std::string> bases;
+  std::vector<payload::TargetDetails> details;  // one per target of payload.targets
+  bool anyDetails = false;
+  std::size_t baseEntries = 0;
+  std::size_t removals = 0;
   for (std::size_t i = 0; i < project.targets.size(); ++i) {
     const ProjectTarget& target = project.targets[i];
     const std::string field = "target " + std::to_string(i + 1);
@@ -360,8 +614,28 @@ std::optional<RunnerPayload> LoadPayload(FileSystem& fs, const PatchProject& pro
     }
     bases.push_back(base);
     payload.targets.push_back(archive);
-    check.Files(field + ": files", target.files, base, payload.files);
+    TargetLoad load;
+    LoadTarget(check, target, field, base, load);
+    for (PayloadFile& file : load.files) payload.files.push_back(std::move(file));
+    anyDetails = anyDetails || load.detailed;
+    baseEntries += load.details.base.size();
+    removals += load.details.remove.size();
+    details.push_back(std::move(load.details));
+    if (load.counts && options.counts != nullptr) options.counts->push_back(*load.counts);
   }
+  // Past these the runner's reader would refuse its own manifest.
+  if (baseEntries > payload::kMostBaseEntries) {
+    check.Problem("target", std::to_string(baseEntries) +
+                                " base entries in all; a patch records at most " +
+                                std::to_string(payload::kMostBaseEntries));
+  }
+  if (removals > payload::kMostRemovals) {
+    check.Problem("target", std::to_string(removals) +
+                                " removals in all; a patch carries at most " +
+                                std::to_string(payload::kMostRemovals));
+  }
+  // A project without `from` or `remove` gives a payload without details, as before.
+  if (anyDetails) payload.details = std::move(details);
   if (payload.files.size() > payload::kMostPatchFiles) {
     check.Problem("target", std::to_string(payload.files.size()) +
                                 " files in all; a patch carries at most " +

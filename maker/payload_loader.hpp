@@ -12,6 +12,7 @@
 #include "platform/platform.hpp"
 #include "project.hpp"
 #include "runner_payload.hpp"
+#include "version_diff.hpp"
 
 namespace pbo::maker {
 
@@ -34,6 +35,10 @@ struct LoadOptions {
   // the bytes the targets' folders held when the load began (0 when they hold none). A
   // window shows it as a bar while a large patch is read; called on the loading thread.
   std::function<void(std::uint64_t read, std::uint64_t total)> onRead;
+  // When set, replaced by one count per target that records its base (`from`), in the
+  // targets' order, for a window or a console to show (SummaryLine); filled as far as the
+  // load went, so meaningful only when it succeeds.
+  std::vector<VersionCounts>* counts = nullptr;
 };
 
 // How much of a file is copied between two notices of LoadOptions::onRead.
@@ -42,6 +47,13 @@ inline constexpr std::size_t kProgressSlice = 4u << 20;
 // Reads everything `project` names, relative to `projectFolder` ('\'-separated, as the
 // file system interface takes paths). Returns the payload when there is no problem; else
 // nothing, with every problem found appended (not just the first).
+//
+// A target made from two versions (`from` and `to`) carries the entries of `to` that are
+// new or changed by content against `from`, and removes those of `from` that `to` lacks
+// (names compared with letter case folded); its `files` are laid over that (a file of the
+// same folded name replaces the computed one) and its `remove` names are added to the
+// removals (a computed removal `files` writes again is dropped). A `from` is recorded as
+// the target's base (every entry's name, size and digest), with or without `to`.
 std::optional<RunnerPayload> LoadPayload(FileSystem& fs, const PatchProject& project,
                                          const std::string& projectFolder,
                                          const LoadOptions& options,

@@ -82,6 +82,15 @@ std::string PatchProjectFiles::ProjectText() const {
     text += "\n[[target]]\n";
     if (!target.archive.empty()) text += "archive = " + TomlString(target.archive) + "\n";
     if (!target.folder.empty()) text += "files = " + TomlString(target.folder) + "\n";
+    if (!target.from.empty()) text += "from = " + TomlString(target.from) + "\n";
+    if (!target.to.empty()) text += "to = " + TomlString(target.to) + "\n";
+    if (!target.remove.empty()) {
+      text += "remove = [";
+      for (std::size_t i = 0; i < target.remove.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + TomlString(target.remove[i]);
+      }
+      text += "]\n";
+    }
   }
   return text;
 }

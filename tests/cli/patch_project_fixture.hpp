@@ -21,6 +21,11 @@ struct ProjectTargetFiles {
   std::string archive;  // as the project names it
   std::string folder;   // as the project names it, relative to the project file
   std::vector<std::pair<std::string, Bytes>> files;  // '/'-separated, below the folder
+  // The versions the target is made from and the entries it takes out, as the project
+  // names them; left out of the project when empty. Their files are the test's to write.
+  std::string from{};
+  std::string to{};
+  std::vector<std::string> remove{};
 };
 
 // The sample project of the tests: two targets, every optional field set.
