@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,15 +31,17 @@ using driver::Wide;
 
 // The held-out addon: a seed no other test's tree uses.
 constexpr std::uint64_t kHeldOutSeed = 2531;
-constexpr std::uint64_t kAddonBytes = 160u << 10;
+// Ten files with this seed: four to change and remove, others left alike.
+constexpr std::uint64_t kAddonBytes = 512u << 10;
 
 // Version 1.04 of the addon from 1.03: one file changed at its size, one changed and
 // grown, one added beside the others and one in a new sub-folder, two removed.
 driver::FileTree NextVersion(const driver::FileTree& v103) {
   driver::FileTree v104 = v103;
   std::vector<std::string> names;
+  // Files of content only: the packer keeps a "$PREFIX$" file as the archive's property.
   for (const auto& [name, bytes] : v103) {
-    if (!bytes.empty()) names.push_back(name);
+    if (!bytes.empty() && !name.starts_with('$')) names.push_back(name);
   }
   if (names.size() < 4) return v104;
   std::string& sameSize = v104[names[0]];
@@ -66,10 +69,15 @@ class TwoVersionsTest : public GeneratorTest {
   void WriteVersions(const std::string& base) {
     const std::string source = work_ + "\\v103source\\" + base;
     ASSERT_GT(pbo::testdata::WriteAddonTree(source, kAddonBytes, kHeldOutSeed).files, 4u);
-    v103_ = driver::ReadTree(source);
-    v104_ = NextVersion(v103_);
+    const driver::FileTree v103 = driver::ReadTree(source);
+    v104_ = NextVersion(v103);
+    ASSERT_NE(v104_, v103) << "too few files to derive 1.04 from";
     driver::MakeFolders(Project("v103"));
     ASSERT_TRUE(driver::CompressFolder(source, Project("v103")));
+    // The entries 1.03 holds, as its archive holds them.
+    const std::string unpacked = work_ + "\\v103unpacked";
+    ASSERT_TRUE(driver::DecompressArchive(Project("v103\\" + base + ".pbo"), unpacked));
+    v103_ = driver::ReadTree(unpacked + "\\" + base);
     driver::WriteTree(Project("v104\\" + base), v104_);
     ASSERT_TRUE(driver::CompressFolder(Project("v104\\" + base), Project("v104")));
     ASSERT_TRUE(driver::FileExists(Project("v103\\" + base + ".pbo")));
@@ -194,13 +202,23 @@ TEST_F(TwoVersionsTest, TwoVersionProjectBuildsTheToolsRunnerByteForByte) {
   generator.SelectTarget(1);
   generator.Type(IDC_TARGET_FROM, L"v103/Brenna.pbo");
   generator.Type(IDC_TARGET_TO, L"v104/Brenna");
-  const std::string removed = v104_.rbegin()->first;
+  // An entry both versions hold alike: the patch writes nothing of it, so it may go.
+  std::string removed;
+  for (const auto& [name, bytes] : v103_) {
+    const auto kept = v104_.find(name);
+    if (kept != v104_.end() && kept->second == bytes && !bytes.empty() && !name.starts_with('$'))
+      removed = name;
+  }
+  ASSERT_FALSE(removed.empty());
   generator.Type(IDC_TARGET_REMOVALS, Wide(removed));
   ASSERT_NO_FATAL_FAILURE(SaveAs(generator, "two.toml"));
 
   const std::string built = work_ + "\\window.exe";
   generator.Command(IDC_BUILD);
-  ASSERT_TRUE(generator.ChooseFile(Wide(built)));
+  // The project is checked before the save dialog comes up.
+  ASSERT_TRUE(generator.ChooseFile(Wide(built)))
+      << driver::Utf8(generator.Text(IDC_SUMMARY)) << "\n"
+      << driver::Utf8(generator.Text(IDC_TARGETS_PROBLEM));
   ASSERT_TRUE(generator.WaitForText(IDC_SUMMARY, L"Built "))
       << driver::Utf8(generator.Text(IDC_SUMMARY))
       << driver::Utf8(generator.Text(IDC_TARGETS_PROBLEM));
@@ -211,6 +229,15 @@ TEST_F(TwoVersionsTest, TwoVersionProjectBuildsTheToolsRunnerByteForByte) {
                           Quote(Project("two.toml")) + " -o " + Quote(made),
                       work_ + "\\tool.log");
   ASSERT_EQ(run.exitCode, 0u) << run.output;
+  // The window sums up each archive as the tool does: "Torvik.pbo: 3 changed, ...".
+  const std::wstring summary = generator.Text(IDC_SUMMARY);
+  for (const std::string archive : {"Torvik.pbo", "Brenna.pbo"}) {
+    const std::size_t at = run.output.find(archive + ": ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const std::string line = run.output.substr(at, run.output.find_first_of("\r\n", at) - at);
+    EXPECT_NE(summary.find(Wide(line)), std::wstring::npos)
+        << driver::Utf8(summary) << "\nthe tool says: " << line;
+  }
   const std::string fromWindow = driver::ReadWholeFile(built).value_or("");
   ASSERT_FALSE(fromWindow.empty());
   EXPECT_TRUE(fromWindow == driver::ReadWholeFile(made).value_or(""))
@@ -224,11 +251,19 @@ TEST_F(TwoVersionsTest, TwoVersionProjectBuildsTheToolsRunnerByteForByte) {
       error);
   ASSERT_TRUE(payload.has_value()) << error;
   ASSERT_EQ(payload->details.size(), 2u);
-  for (const pbo::payload::TargetDetails& details : payload->details) {
+  std::set<std::string> dropped;  // what 1.04 no longer holds
+  for (const auto& [name, bytes] : v103_) {
+    if (!v104_.contains(name)) dropped.insert(name);
+  }
+  for (std::size_t index = 0; index < 2; ++index) {
+    SCOPED_TRACE(index);
+    const pbo::payload::TargetDetails& details = payload->details[index];
     EXPECT_TRUE(details.hasBase);
     EXPECT_EQ(details.base.size(), v103_.size());
+    std::set<std::string> expected = dropped;
+    if (index == 1) expected.insert(removed);
+    EXPECT_EQ(std::set<std::string>(details.remove.begin(), details.remove.end()), expected);
   }
-  EXPECT_EQ(payload->details[1].remove, std::vector<std::string>{removed});
 }
 
 }  // namespace
