@@ -12,6 +12,7 @@
 #include "platform/win32/win32_file_system.hpp"
 #include "project_form.hpp"
 #include "project_paths.hpp"
+#include "removal_text.hpp"
 #include "wide_text.hpp"
 
 namespace generator {
@@ -68,17 +69,52 @@ void SetPicture(HWND window, Session& session, UniqueBitmap picture) {
   InvalidateRect(control, nullptr, TRUE);
 }
 
+// The selected target's field that the edit `edit` shows; nullptr for another edit.
+std::string* TargetText(ProjectTarget& target, int edit) {
+  switch (edit) {
+    case IDC_TARGET_ARCHIVE:
+      return &target.archive;
+    case IDC_TARGET_FILES:
+      return &target.files;
+    case IDC_TARGET_FROM:
+      return &target.from;
+    case IDC_TARGET_TO:
+      return &target.to;
+    default:
+      return nullptr;
+  }
+}
+
+bool IsTargetEdit(int edit) {
+  ProjectTarget probe;
+  return TargetText(probe, edit) != nullptr || edit == IDC_TARGET_REMOVALS;
+}
+
+// A chosen archive's or folder's name names a new target's archive: "v104\Torvik.pbo" and
+// "patch\Torvik" both patch "Torvik.pbo", the usual layout.
+void NameArchiveAfter(HWND window, const Session& session, int index, const std::wstring& chosen,
+                      bool isFolder) {
+  if (!session.targets[static_cast<std::size_t>(index)].archive.empty()) return;
+  const std::size_t slash = chosen.find_last_of(L"\\/");
+  const std::wstring base = slash == std::wstring::npos ? chosen : chosen.substr(slash + 1);
+  if (!base.empty())
+    SetWindowTextTo(GetDlgItem(window, IDC_TARGET_ARCHIVE), isFolder ? base + L".pbo" : base);
+}
+
 }  // namespace
 
 void FieldEdited(HWND window, Session& session, int edit) {
   if (session.filling) return;
   MarkChanged(window, session, true);
-  if (edit == IDC_TARGET_ARCHIVE || edit == IDC_TARGET_FILES) {
+  if (IsTargetEdit(edit)) {
     const int index = Selected(window);
     if (!HasTarget(session, index)) return;
     ProjectTarget& target = session.targets[static_cast<std::size_t>(index)];
-    std::string& value = edit == IDC_TARGET_ARCHIVE ? target.archive : target.files;
-    value = Utf8(WindowText(GetDlgItem(window, edit)));
+    const std::string value = Utf8(WindowText(GetDlgItem(window, edit)));
+    if (std::string* text = TargetText(target, edit))
+      *text = value;
+    else
+      target.remove = RemovalsOfText(value);
     RefreshTargetLine(window, session, index);
     SetWindowTextTo(GetDlgItem(window, IDC_TARGETS_PROBLEM), {});
     return;
@@ -131,14 +167,34 @@ void BrowseTargetFolder(HWND window, Session& session) {
                    L"unpacked archive is:",
                    start);
   if (!folder) return;
-  // A new target takes its archive's name from its folder's: "patch\Torvik" patches
-  // "Torvik.pbo", the usual layout.
-  if (session.targets[static_cast<std::size_t>(index)].archive.empty()) {
-    const std::size_t slash = folder->find_last_of(L"\\/");
-    const std::wstring base = slash == std::wstring::npos ? *folder : folder->substr(slash + 1);
-    if (!base.empty()) SetWindowTextTo(GetDlgItem(window, IDC_TARGET_ARCHIVE), base + L".pbo");
-  }
+  NameArchiveAfter(window, session, index, *folder, true);
   SetWindowTextTo(GetDlgItem(window, IDC_TARGET_FILES), ProjectPathOf(session, *folder));
+}
+
+void BrowseTargetArchive(HWND window, Session& session, int edit) {
+  const int index = Selected(window);
+  if (!HasTarget(session, index)) return;
+  const std::wstring current = WindowText(GetDlgItem(window, edit));
+  const std::wstring start = current.empty()
+                                 ? Wide(ProjectFolder(session))
+                                 : Wide(FolderOfFile(Utf8(FullPathOf(session, current))));
+  const std::optional<std::wstring> chosen = ChooseFileToOpen(window, ArchiveFilter(), start);
+  if (!chosen) return;
+  NameArchiveAfter(window, session, index, *chosen, false);
+  SetWindowTextTo(GetDlgItem(window, edit), ProjectPathOf(session, *chosen));
+}
+
+void BrowseTargetToFolder(HWND window, Session& session) {
+  const int index = Selected(window);
+  if (!HasTarget(session, index)) return;
+  const std::wstring current = WindowText(GetDlgItem(window, IDC_TARGET_TO));
+  const std::wstring start =
+      current.empty() ? Wide(ProjectFolder(session)) : FullPathOf(session, current);
+  const std::optional<std::wstring> folder =
+      ChooseFolder(window, L"The new version of the archive, unpacked into this folder:", start);
+  if (!folder) return;
+  NameArchiveAfter(window, session, index, *folder, true);
+  SetWindowTextTo(GetDlgItem(window, IDC_TARGET_TO), ProjectPathOf(session, *folder));
 }
 
 void BrowseFile(HWND window, Session& session, int browseButton) {

@@ -21,6 +21,10 @@ void MoveTarget(HWND window, Session& session, int step);
 // The choosers behind the "Browse..." buttons; each puts a path relative to the project
 // file into its field.
 void BrowseTargetFolder(HWND window, Session& session);
+// An archive for the selected target's `edit` (its base or its new version).
+void BrowseTargetArchive(HWND window, Session& session, int edit);
+// A folder holding the selected target's new version.
+void BrowseTargetToFolder(HWND window, Session& session);
 void BrowseFile(HWND window, Session& session, int browseButton);
 
 // Shows the banner field's picture at its real size when it is one the runner shows;

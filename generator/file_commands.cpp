@@ -47,7 +47,10 @@ bool SaveTo(HWND window, Session& session, const std::wstring& path) {
     *value = Rebase(*value, from, to);
   }
   for (pbo::maker::ProjectTarget& target : project.targets) {
-    target.files = Rebase(target.files, from, to);
+    // Every path of a target; its removals are entry names inside the archive, no paths.
+    for (std::string* value : {&target.files, &target.from, &target.to}) {
+      *value = Rebase(*value, from, to);
+    }
   }
   std::wstring error;
   if (!WriteProjectFile(path, project, error)) {

@@ -53,6 +53,9 @@ FileFilter BannerFilter() {
 FileFilter IconFilter() {
   return Filter(L"Icons (*.ico)", L"*.ico", L"ico");
 }
+FileFilter ArchiveFilter() {
+  return Filter(L"Archives (*.pbo)", L"*.pbo", L"pbo");
+}
 
 namespace {
 

@@ -20,6 +20,7 @@ FileFilter RunnerFilter();
 FileFilter TextFilter();
 FileFilter BannerFilter();
 FileFilter IconFilter();
+FileFilter ArchiveFilter();
 
 // An existing file; nothing when cancelled. `folder` is where the dialog starts (empty:
 // where it last was).

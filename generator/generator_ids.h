@@ -38,6 +38,15 @@
 #define IDC_LINK_PROBLEM 323
 #define IDC_CREDIT 324
 #define IDC_CREDIT_PROBLEM 325
+/* A target made from two versions: the archive it was made for, the new version (an
+   archive or a folder) and the entries it takes out. Their problems show in the target
+   list's problem line, with the other fields of a target. */
+#define IDC_TARGET_FROM 326
+#define IDC_TARGET_FROM_BROWSE 327
+#define IDC_TARGET_TO 328
+#define IDC_TARGET_TO_ARCHIVE 329
+#define IDC_TARGET_TO_FOLDER 334
+#define IDC_TARGET_REMOVALS 335
 
 /* Making and trying the runner. */
 #define IDC_BUILD 330

@@ -65,6 +65,15 @@ void HandleCommand(HWND window, Session& session, WORD id, WORD notice) {
     case IDC_TARGET_BROWSE:
       BrowseTargetFolder(window, session);
       break;
+    case IDC_TARGET_FROM_BROWSE:
+      BrowseTargetArchive(window, session, IDC_TARGET_FROM);
+      break;
+    case IDC_TARGET_TO_ARCHIVE:
+      BrowseTargetArchive(window, session, IDC_TARGET_TO);
+      break;
+    case IDC_TARGET_TO_FOLDER:
+      BrowseTargetToFolder(window, session);
+      break;
     case IDC_DESCRIPTION_BROWSE:
     case IDC_BANNER_BROWSE:
     case IDC_ICON_FILE_BROWSE:

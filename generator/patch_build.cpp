@@ -111,6 +111,11 @@ BuildResult BuildPatch(const pbo::maker::PatchProject& project, const std::wstri
                        L": a patch runner for " + Plural(made.targets, L"archive") + L", " +
                        Plural(made.files, L"file") + L" (" + std::to_wstring(made.bytes) +
                        L" bytes) laid over.";
+      // What it does to each archive made for a recorded base, in make-patch's words.
+      for (const pbo::maker::VersionCounts& counts : made.versions) {
+        result.message += (&counts == made.versions.data() ? L"\n" : L"; ") +
+                          Wide(pbo::maker::SummaryLine(counts));
+      }
       break;
     case pbo::maker::MakeStep::kProject:
       result.problems = made.problems;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "generator_ids.h"
+#include "removal_text.hpp"
 #include "wide_text.hpp"
 
 namespace generator {
@@ -77,8 +78,12 @@ PatchProject ReadProject(HWND dialog, const std::vector<ProjectTarget>& targets)
 
 std::wstring TargetLine(const ProjectTarget& target) {
   const std::wstring archive = target.archive.empty() ? L"(no archive)" : Wide(target.archive);
-  const std::wstring files = target.files.empty() ? L"(no folder)" : Wide(target.files);
-  return archive + L"  <-  " + files;
+  // What the patch lays over the archive: the new version, the folder of files, or both
+  // (the folder's files over the new version's).
+  std::wstring source = target.files.empty() ? L"(no folder)" : Wide(target.files);
+  if (!target.to.empty())
+    source = Wide(target.to) + (target.files.empty() ? L"" : L" + " + Wide(target.files));
+  return archive + L"  <-  " + source;
 }
 
 void ShowTargets(HWND dialog, const std::vector<ProjectTarget>& targets, int selected) {
@@ -93,8 +98,12 @@ void ShowTargets(HWND dialog, const std::vector<ProjectTarget>& targets, int sel
   const ProjectTarget shown = any ? targets[static_cast<std::size_t>(selected)] : ProjectTarget{};
   SetText(dialog, IDC_TARGET_ARCHIVE, shown.archive);
   SetText(dialog, IDC_TARGET_FILES, shown.files);
-  for (const int id :
-       {IDC_TARGET_ARCHIVE, IDC_TARGET_FILES, IDC_TARGET_BROWSE, IDC_TARGET_REMOVE}) {
+  SetText(dialog, IDC_TARGET_FROM, shown.from);
+  SetText(dialog, IDC_TARGET_TO, shown.to);
+  SetText(dialog, IDC_TARGET_REMOVALS, TextOfRemovals(shown.remove));
+  for (const int id : {IDC_TARGET_ARCHIVE, IDC_TARGET_FILES, IDC_TARGET_BROWSE, IDC_TARGET_REMOVE,
+                       IDC_TARGET_FROM, IDC_TARGET_FROM_BROWSE, IDC_TARGET_TO,
+                       IDC_TARGET_TO_ARCHIVE, IDC_TARGET_TO_FOLDER, IDC_TARGET_REMOVALS}) {
     EnableWindow(GetDlgItem(dialog, id), any ? TRUE : FALSE);
   }
   EnableWindow(GetDlgItem(dialog, IDC_TARGET_UP), any && selected > 0 ? TRUE : FALSE);

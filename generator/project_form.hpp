@@ -36,10 +36,11 @@ pbo::maker::PatchProject ReadProject(HWND dialog,
 std::wstring TargetLine(const pbo::maker::ProjectTarget& target);
 
 // Rewrites the target list from `targets`, `selected` selected (-1: none), and the
-// archive and files fields from the selected target.
+// target's fields (archive, files, from, to, removals) from the selected target.
 void ShowTargets(HWND dialog, const std::vector<pbo::maker::ProjectTarget>& targets, int selected);
 
-// Each problem under its field ("target 2: files" under the targets); the problem lines
+// Each problem under its field ("target 2: files", "target 2: from" under the targets:
+// the target's fields show only the selected target, the line names which); the lines
 // of fields without a problem emptied.
 void ShowProblems(HWND dialog, const std::vector<pbo::maker::ProjectProblem>& problems);
 void ClearProblems(HWND dialog);

@@ -101,6 +101,13 @@ const BadField kBadFields[] = {
      "target 2: files", IDC_TARGETS_PROBLEM},
     {"an empty files folder", TypingInTarget(1, IDC_TARGET_FILES, L"empty"), "target 2: files",
      IDC_TARGETS_PROBLEM},
+    // A target made from two versions: its base and its new version.
+    {"a base that is no archive", TypingInTarget(1, IDC_TARGET_FROM, L"description.txt"),
+     "target 2: from", IDC_TARGETS_PROBLEM},
+    {"a missing base", TypingInTarget(0, IDC_TARGET_FROM, L"v103/Torvik.pbo"), "target 1: from",
+     IDC_TARGETS_PROBLEM},
+    {"a missing new version", TypingInTarget(1, IDC_TARGET_TO, L"v104/Brenna"), "target 2: to",
+     IDC_TARGETS_PROBLEM},
 };
 
 // The row whose saved project the build's pbo.exe is also run on: the tool prints the very

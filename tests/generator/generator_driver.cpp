@@ -120,7 +120,15 @@ SIZE GeneratorProcess::ClientSize(int controlId) const {
 }
 
 void GeneratorProcess::Type(int controlId, const std::wstring& text) const {
-  SendMessageW(GetDlgItem(main_, controlId), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  const HWND edit = GetDlgItem(main_, controlId);
+  if ((GetWindowLongW(edit, GWL_STYLE) & ES_MULTILINE) != 0) {
+    // A multi-line edit reports no change for WM_SETTEXT: the whole text is replaced as a
+    // paste over a selection of all replaces it, which it reports as a person's typing.
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    return;
+  }
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void GeneratorProcess::Command(int id) const {

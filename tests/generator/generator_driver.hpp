@@ -32,7 +32,8 @@ class GeneratorProcess {
   // The picture a static picture control shows, and the size of its client area.
   bool ShowsPicture(int controlId) const;
   SIZE ClientSize(int controlId) const;
-  // Types `text` into the edit `controlId` (as WM_SETTEXT, which the edit reports as a change).
+  // Types `text` into the edit `controlId`, replacing its text as the edit reports a
+  // person's change (WM_SETTEXT; in a multi-line edit, a paste over all of it).
   void Type(int controlId, const std::wstring& text) const;
   // A menu command or a button, posted as the window would receive it.
   void Command(int id) const;
