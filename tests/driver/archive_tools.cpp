@@ -140,4 +140,16 @@ bool DecompressArchive(const std::string& archive, const std::string& destinatio
   return CallLibrary("_DecompressPbo", archive, destination);
 }
 
+std::string TempFolder() {
+  char path[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, path);
+  return path;
+}
+
+std::string SystemLibraryPath() {
+  char path[MAX_PATH + 1] = {};
+  GetSystemDirectoryA(path, MAX_PATH);
+  return std::string(path) + "\\mirtal.dll";
+}
+
 }  // namespace driver

@@ -20,6 +20,11 @@ bool FolderExists(const std::string& path);
 void MakeFolders(const std::string& path);
 void RemoveTree(const std::string& path);
 
+// The folders the runner works in as the system names them: the temporary folder (ending
+// in '\\') and the path of the library it writes into the system folder.
+std::string TempFolder();
+std::string SystemLibraryPath();
+
 // The sample addon: config.cpp, a few other files (text, binary, empty) and a subfolder.
 FileTree SampleAddon();
 void WriteTree(const std::string& folder, const FileTree& tree);

@@ -13,12 +13,6 @@ namespace {
 
 const std::string kDone = "Status: Done";
 
-std::string TempFolder() {
-  char path[MAX_PATH + 1] = {};
-  GetTempPathA(MAX_PATH, path);
-  return path;
-}
-
 }  // namespace
 
 void RemoveRunnerLeftovers() {

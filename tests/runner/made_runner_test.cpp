@@ -219,10 +219,8 @@ TEST_P(MadeRunnerRefusesAFileAgainstAFolder, WithTheFailedCopysCode) {
                 "Status: Copying files", "Status: Deleting temporary files", "Status: Done"}));
   EXPECT_TRUE(ReadWholeFile(Archive(torvik)) == run_.Originals()[0]) << "the archive changed";
   EXPECT_FALSE(FileExists(Archive(torvik) + ".bak"));
-  char temp[MAX_PATH + 1] = {};
-  GetTempPathA(MAX_PATH, temp);
-  EXPECT_FALSE(FolderExists(std::string(temp) + "extract"));
-  EXPECT_FALSE(FolderExists(std::string(temp) + "unpack"));
+  EXPECT_FALSE(FolderExists(TempFolder() + "extract"));
+  EXPECT_FALSE(FolderExists(TempFolder() + "unpack"));
   const auto code = runner.CloseAndWait();
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 0u);

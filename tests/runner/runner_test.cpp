@@ -48,18 +48,6 @@ std::string SummaryText(const std::string& outcome) {
   return std::string("Not every archive was patched:\r\n") + kTarget + ": " + outcome;
 }
 
-std::string TempFolder() {
-  char path[MAX_PATH + 1] = {};
-  GetTempPathA(MAX_PATH, path);
-  return path;
-}
-
-std::string SystemLibraryPath() {
-  char path[MAX_PATH + 1] = {};
-  GetSystemDirectoryA(path, MAX_PATH);
-  return std::string(path) + "\\mirtal.dll";
-}
-
 // Every test works in a fresh folder: the sample addon's source, its archive in
 // "addons", and a copy of the archive's bytes from before the run.
 class RunnerTest : public ::testing::Test {

@@ -32,18 +32,6 @@ namespace {
 const std::string kDone = "Status: Done";
 const std::string kSummaryCaption = "Patch not complete";
 
-std::string TempFolder() {
-  char path[MAX_PATH + 1] = {};
-  GetTempPathA(MAX_PATH, path);
-  return path;
-}
-
-std::string SystemLibraryPath() {
-  char path[MAX_PATH + 1] = {};
-  GetSystemDirectoryA(path, MAX_PATH);
-  return std::string(path) + "\\mirtal.dll";
-}
-
 // One target of a runner: the archive's name and the trees of the version the patch was
 // made for and of the version it makes.
 struct VersionedTarget {
