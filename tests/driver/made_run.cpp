@@ -20,6 +20,32 @@ void RemoveRunnerLeftovers() {
   RemoveTree(TempFolder() + "unpack");
 }
 
+void ExpectNoBox(RunnerProcess& runner) {
+  if (const auto box = runner.WaitForBox(300)) {
+    ADD_FAILURE() << "unexpected box \"" << box->caption << "\": " << box->text;
+    runner.Dismiss(*box);
+  }
+}
+
+void ExpectBox(RunnerProcess& runner, const std::string& caption, const std::string& text,
+               bool textIsPrefix, DWORD timeoutMs) {
+  const auto box = runner.WaitForBox(timeoutMs);
+  ASSERT_TRUE(box.has_value()) << "no box came up; expected: " << text;
+  EXPECT_EQ(box->caption, caption);
+  if (textIsPrefix) {
+    EXPECT_EQ(box->text.substr(0, text.size()), text) << box->text;
+  } else {
+    EXPECT_EQ(box->text, text);
+  }
+  runner.Dismiss(*box);
+}
+
+void ExpectClosesWithZero(RunnerProcess& runner) {
+  const auto code = runner.CloseAndWait();
+  ASSERT_TRUE(code.has_value()) << "the program did not end after its window was closed";
+  EXPECT_EQ(*code, 0u);
+}
+
 std::string Describe(const FileTree& tree) {
   std::string text;
   for (const auto& [path, bytes] : tree)

@@ -21,6 +21,14 @@ void RemoveRunnerLeftovers();
 // One line per file of `tree`: its path and size, for a failure message.
 std::string Describe(const FileTree& tree);
 
+// The boxes of a run: none may come up (waited for briefly), or the next one must have
+// this caption and text (or text beginning so), and is then dismissed.
+void ExpectNoBox(RunnerProcess& runner);
+void ExpectBox(RunnerProcess& runner, const std::string& caption, const std::string& text,
+               bool textIsPrefix = false, DWORD timeoutMs = 20000);
+// Closes the main window; the program must end with exit code 0.
+void ExpectClosesWithZero(RunnerProcess& runner);
+
 // The patch of `project`'s targets in the test's folder `work`.
 class MadeRun {
  public:

@@ -13,6 +13,7 @@
 
 #include "Quarn_AboutScrollerMessages.h"
 #include "archive_tools.hpp"
+#include "made_run.hpp"
 #include "payload/manifest.hpp"
 #include "pe/image.hpp"
 #include "resource_ids.h"
@@ -100,33 +101,6 @@ class RunnerTest : public ::testing::Test {
   void ExpectTemporaryFoldersGone() const {
     EXPECT_FALSE(FolderExists(TempFolder() + "extract"));
     EXPECT_FALSE(FolderExists(TempFolder() + "unpack"));
-  }
-
-  void ExpectNoBox(RunnerProcess& runner) const {
-    if (const auto box = runner.WaitForBox(300)) {
-      ADD_FAILURE() << "unexpected box \"" << box->caption << "\": " << box->text;
-      runner.Dismiss(*box);
-    }
-  }
-
-  // Reads the next box, checks it and presses OK.
-  void ExpectBox(RunnerProcess& runner, const std::string& caption, const std::string& text,
-                 bool textIsPrefix = false) const {
-    const auto box = runner.WaitForBox();
-    ASSERT_TRUE(box.has_value()) << "no box came up; expected: " << text;
-    EXPECT_EQ(box->caption, caption);
-    if (textIsPrefix) {
-      EXPECT_EQ(box->text.substr(0, text.size()), text) << box->text;
-    } else {
-      EXPECT_EQ(box->text, text);
-    }
-    runner.Dismiss(*box);
-  }
-
-  static void ExpectClosesWithZero(RunnerProcess& runner) {
-    const auto code = runner.CloseAndWait();
-    ASSERT_TRUE(code.has_value()) << "the program did not end after its window was closed";
-    EXPECT_EQ(*code, 0u);
   }
 
   // Apply patch, choose the archive, wait for the end of the run.

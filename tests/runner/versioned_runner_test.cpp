@@ -222,26 +222,10 @@ class VersionedRunnerTest : public ::testing::Test {
     }
   }
 
-  static void ExpectNoBox(RunnerProcess& runner) {
-    if (const auto box = runner.WaitForBox(300)) {
-      ADD_FAILURE() << "unexpected box \"" << box->caption << "\": " << box->text;
-      runner.Dismiss(*box);
-    }
-  }
-
+  // The boxes here may wait for a runner judging a whole addon under Wine.
   static void ExpectBox(RunnerProcess& runner, const std::string& caption,
                         const std::string& text) {
-    const auto box = runner.WaitForBox(60000);
-    ASSERT_TRUE(box.has_value()) << "no box came up; expected: " << text;
-    EXPECT_EQ(box->caption, caption);
-    EXPECT_EQ(box->text, text);
-    runner.Dismiss(*box);
-  }
-
-  static void ExpectClosesWithZero(RunnerProcess& runner) {
-    const auto code = runner.CloseAndWait();
-    ASSERT_TRUE(code.has_value()) << "the program did not end after its window was closed";
-    EXPECT_EQ(*code, 0u);
+    driver::ExpectBox(runner, caption, text, false, 60000);
   }
 
   static bool Logged(const std::vector<std::string>& log, const std::string& status) {
