@@ -14,9 +14,12 @@ class Reporter {
   virtual void SetProgressRange(std::int32_t low, std::int32_t high) = 0;
   virtual void SetProgressPos(std::int32_t position) = 0;
   virtual void SetLabelText(const std::string& text) = 0;
-  // Lets the caller's windows run; a quit request met here is dropped, never acted on.
-  virtual void PumpMessages() = 0;
+  // Lets the caller's windows run when it is time to; a quit request met here is dropped,
+  // never acted on. True when they did run (their handlers may have changed the bar or
+  // the label, a nested call among them); false when the drain was not due.
+  virtual bool PumpMessages() = 0;
   // One error box (text with "\r\n" line breaks); returns when the user has closed it.
+  // The caller's windows run while it is shown.
   virtual void ShowError(const std::string& text) = 0;
 };
 

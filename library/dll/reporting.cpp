@@ -16,29 +16,52 @@ std::int32_t AsCount(std::int64_t value) noexcept {
 
 }  // namespace
 
+void ReportingObserver::ShowPosition(std::int32_t position) {
+  if (shownPosition_ == position) return;
+  reporter_.SetProgressPos(position);
+  shownPosition_ = position;
+}
+
+void ReportingObserver::ShowLabel(const std::string& text) {
+  if (shownLabel_ == text) return;
+  reporter_.SetLabelText(text);
+  shownLabel_ = text;
+}
+
+void ReportingObserver::Forget() noexcept {
+  shownPosition_.reset();
+  shownLabel_.reset();
+}
+
+void ReportingObserver::ShowBox(const std::string& text) {
+  reporter_.ShowError(text);
+  // The box runs the caller's windows while it waits for the user.
+  Forget();
+}
+
 void ReportingObserver::OnStage(Stage stage) {
   switch (stage) {
     case Stage::kStarted:
       reporter_.SetProgressRange(0, kProgressBarMax);
-      reporter_.SetProgressPos(0);
+      ShowPosition(0);
       break;
     case Stage::kLoading:
-      reporter_.SetLabelText("load file");
+      ShowLabel("load file");
       break;
     case Stage::kReadingEntries:
-      reporter_.SetLabelText("read entries");
+      ShowLabel("read entries");
       break;
     case Stage::kWriting:
-      reporter_.SetLabelText("0 %");
+      ShowLabel("0 %");
       break;
   }
 }
 
 void ReportingObserver::OnProgress(const ProgressStep& step) {
   const ProgressView view = ComputeProgress(AsCount(step.done), AsCount(step.total));
-  reporter_.SetProgressPos(view.barPosition);
-  reporter_.SetLabelText(view.label);
-  reporter_.PumpMessages();
+  ShowPosition(view.barPosition);
+  ShowLabel(view.label);
+  if (reporter_.PumpMessages()) Forget();
 }
 
 void ReportingObserver::OnProblem(const Status& problem) {
@@ -50,7 +73,7 @@ void ReportingObserver::OnProblem(const Status& problem) {
     case StatusCode::kSpecialNotPacked:
       return;
     case StatusCode::kChecksumMismatch:
-      reporter_.ShowError(BoxText(problem));
+      ShowBox(BoxText(problem));
       return;
     default:
       if (entryBoxes_ == kMostEntryBoxes) {
@@ -58,7 +81,7 @@ void ReportingObserver::OnProblem(const Status& problem) {
         return;
       }
       ++entryBoxes_;
-      reporter_.ShowError(BoxText(problem));
+      ShowBox(BoxText(problem));
       return;
   }
 }

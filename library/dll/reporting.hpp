@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "ops/status.hpp"
 #include "reporter.hpp"
@@ -33,7 +35,21 @@ class ReportingObserver final : public OperationObserver {
   std::size_t unshownEntries() const noexcept { return unshownEntries_; }
 
  private:
+  // A position or text is sent only when it differs from the last one sent to that
+  // control. Progress comes every thousand bytes, far more often than the percentage
+  // moves, and every message costs a round trip to the control even when it changes
+  // nothing (measured: a third of a runner's patch went into repeats). Every distinct
+  // value still reaches the control, in order. Once the caller's windows have run, what
+  // was sent is forgotten: their handlers (a nested call among them) may have changed
+  // the controls, and the next report must put this call's value back.
+  void ShowPosition(std::int32_t position);
+  void ShowLabel(const std::string& text);
+  void Forget() noexcept;
+  void ShowBox(const std::string& text);
+
   Reporter& reporter_;
+  std::optional<std::int32_t> shownPosition_;
+  std::optional<std::string> shownLabel_;
   std::size_t entryBoxes_ = 0;
   std::size_t unshownEntries_ = 0;
 };

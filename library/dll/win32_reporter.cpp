@@ -23,19 +23,20 @@ void Win32Reporter::SetLabelText(const std::string& text) {
   SendMessageA(percentLabel_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-void Win32Reporter::PumpMessages() {
+bool Win32Reporter::PumpMessages() {
   // Every bar position and label text has been sent by now (the controls paint them as
   // they come); only the caller's own windows wait for the next drain.
-  if (!pacer_.Due(GetTickCount())) return;
+  if (!pacer_.Due(GetTickCount())) return false;
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
     // Deliberate: a quit request that arrives while the library works is taken off the
     // queue and dropped. The work is never cut short, and the caller's own message loop
     // does not see the request either.
-    if (message.message == WM_QUIT) return;
+    if (message.message == WM_QUIT) return true;
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
+  return true;
 }
 
 void Win32Reporter::ShowError(const std::string& text) {

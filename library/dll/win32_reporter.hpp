@@ -24,7 +24,7 @@ class Win32Reporter final : public Reporter {
   void SetProgressPos(std::int32_t position) override;
   void SetLabelText(const std::string& text) override;
   // Drains the queue at the first report and then at most once per kPumpIntervalMs.
-  void PumpMessages() override;
+  bool PumpMessages() override;
   void ShowError(const std::string& text) override;
 
  private:

@@ -42,6 +42,18 @@ std::vector<int> Positions(const std::vector<BarMessage>& messages) {
   return positions;
 }
 
+// A value is sent again only after the caller's windows have run (they may have changed
+// the control); when that happens depends on the clock, so sequences that may meet a drain
+// between two equal values are compared with their repeats collapsed.
+template <typename T>
+std::vector<T> Collapsed(const std::vector<T>& values) {
+  std::vector<T> collapsed;
+  for (const T& value : values) {
+    if (collapsed.empty() || collapsed.back() != value) collapsed.push_back(value);
+  }
+  return collapsed;
+}
+
 class Reporting : public DllTest {
  protected:
   // A stored archive of two files, 2500 bytes each.
@@ -83,8 +95,8 @@ TEST_F(Reporting, CompressedEntriesReportAtEveryThousandBytesBothWays) {
   const std::string content = UnmatchableBytes(2000);
   PutFile(scratch / "mod\\only.bin", content);
   ASSERT_TRUE(Call(dll.compress, scratch / "mod", ""));
-  EXPECT_EQ(host.labelTexts(), (Texts{"read entries", "50 %", "100 %", "100 %"}));
-  EXPECT_EQ(Positions(host.barMessages()), (std::vector<int>{0, 500, 1000, 1000}));
+  EXPECT_EQ(Collapsed(host.labelTexts()), (Texts{"read entries", "50 %", "100 %"}));
+  EXPECT_EQ(Collapsed(Positions(host.barMessages())), (std::vector<int>{0, 500, 1000}));
   // Nothing matched: 250 groups of a flag byte and eight literals, then the checksum.
   const auto records = ReadRecords(GetFile(scratch / "mod.pbo").value_or(""));
   ASSERT_EQ(records.size(), 1u);
@@ -93,8 +105,8 @@ TEST_F(Reporting, CompressedEntriesReportAtEveryThousandBytesBothWays) {
 
   host.ClearRecords();
   ASSERT_TRUE(Call(dll.decompress, scratch / "mod.pbo", scratch / "out"));
-  EXPECT_EQ(host.labelTexts(),
-            (Texts{"load file", "read entries", "0 %", "50 %", "100 %", "100 %"}));
+  EXPECT_EQ(Collapsed(host.labelTexts()),
+            (Texts{"load file", "read entries", "0 %", "50 %", "100 %"}));
   EXPECT_EQ(GetFile(scratch / "out\\mod\\only.bin"), content);
 }
 

@@ -84,9 +84,11 @@ void RecordingReporter::SetProgressPos(std::int32_t position) {
 void RecordingReporter::SetLabelText(const std::string& text) {
   events_.push_back({Event::kLabel, 0, 0, text});
 }
-void RecordingReporter::PumpMessages() {
+bool RecordingReporter::PumpMessages() {
   events_.push_back({Event::kPump, 0, 0, {}});
-  if (onPump) onPump();
+  if (!onPump) return false;
+  onPump();
+  return true;
 }
 void RecordingReporter::ShowError(const std::string& text) {
   events_.push_back({Event::kError, 0, 0, text});
@@ -117,13 +119,13 @@ std::vector<std::string> RecordingReporter::Errors() const {
 }
 
 std::vector<std::pair<std::int32_t, std::string>> RecordingReporter::Steps() const {
-  // A progress step is a position, then a label, then a pump.
   std::vector<std::pair<std::int32_t, std::string>> steps;
-  for (std::size_t i = 0; i + 2 < events_.size(); ++i) {
-    if (events_[i].kind == Event::kPos && events_[i + 1].kind == Event::kLabel &&
-        events_[i + 2].kind == Event::kPump) {
-      steps.emplace_back(events_[i].a, events_[i + 1].text);
-    }
+  std::int32_t position = 0;
+  std::string label;
+  for (const Event& e : events_) {
+    if (e.kind == Event::kPos) position = e.a;
+    if (e.kind == Event::kLabel) label = e.text;
+    if (e.kind == Event::kPump) steps.emplace_back(position, label);
   }
   return steps;
 }

@@ -62,17 +62,19 @@ class RecordingReporter final : public dll::Reporter {
   void SetProgressRange(std::int32_t low, std::int32_t high) override;
   void SetProgressPos(std::int32_t position) override;
   void SetLabelText(const std::string& text) override;
-  void PumpMessages() override;
+  bool PumpMessages() override;
   void ShowError(const std::string& text) override;
 
   std::vector<std::string> Labels() const;
   std::vector<std::int32_t> Positions() const;
   std::vector<std::string> Errors() const;
-  // The pairs (bar position, label) of each progress step, in order.
+  // What the bar and the label show at each pump (the moments the caller's windows could
+  // paint them), in order.
   std::vector<std::pair<std::int32_t, std::string>> Steps() const;
   const std::vector<Event>& events() const noexcept { return events_; }
 
-  // Runs at every PumpMessages, as the caller's windows would.
+  // Runs at every PumpMessages, as the caller's windows would; without it the caller's
+  // windows never run (every drain was not yet due).
   std::function<void()> onPump;
 
  private:

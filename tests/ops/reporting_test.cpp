@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/progress.hpp"
 #include "dll/box_text.hpp"
 #include "dll/reporter.hpp"
 #include "dll/reporting.hpp"
@@ -113,6 +114,78 @@ TEST(ReportingObserver, EntryBoxesStopAtTheirLimitAndTheRestAreCounted) {
   EXPECT_EQ(reporter.Errors().back(),
             "Not every file of the archive could be unpacked: \r\nC:\\mods\\x\r\n5 more files "
             "were not written.");
+}
+
+// Progress comes every thousand bytes; the percentage moves far less often. Only a value
+// that differs from the last one sent reaches its control, yet at every pump (each moment
+// the caller's windows could paint) the bar and the label show what they always showed.
+TEST(ReportingObserver, SendsOnlyChangesAndShowsEveryStepAsBefore) {
+  using Step = std::pair<std::int64_t, std::int64_t>;  // done, total
+  using Shown = std::vector<std::pair<std::int32_t, std::string>>;
+  struct Row {
+    const char* what;
+    Stage stage;
+    std::vector<Step> steps;
+    std::vector<std::int32_t> positions;  // sent, after the first 0 of kStarted
+    std::vector<std::string> labels;      // sent, after the stage's word
+  };
+  const Row rows[] = {
+      {"a percent split in tenths",
+       Stage::kReadingEntries,
+       {{1000, 100000}, {2000, 100000}, {3000, 100000}, {50000, 100000}, {50000, 100000}},
+       {10, 20, 30, 500},
+       {"1 %", "2 %", "3 %", "50 %"}},
+      {"nothing moves before the first tenth",
+       Stage::kWriting,
+       {{0, 4096}, {2, 4096}, {8, 4096}, {4096, 4096}},
+       {1, 1000},
+       {"100 %"}},
+      {"an archive of empty entries", Stage::kWriting, {{0, 0}, {0, 0}}, {1000}, {"100 %"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    test::RecordingReporter reporter;
+    ReportingObserver observer(reporter);
+    observer.OnStage(Stage::kStarted);
+    observer.OnStage(row.stage);
+    Shown expected;
+    for (const Step& step : row.steps) {
+      observer.OnProgress({step.first, step.second, {}, 0});
+      const ProgressView view = ComputeProgress(static_cast<std::int32_t>(step.first),
+                                                static_cast<std::int32_t>(step.second));
+      expected.emplace_back(view.barPosition, view.label);
+    }
+    std::vector<std::int32_t> positions{0};
+    positions.insert(positions.end(), row.positions.begin(), row.positions.end());
+    std::vector<std::string> labels{reporter.Labels().front()};
+    labels.insert(labels.end(), row.labels.begin(), row.labels.end());
+    EXPECT_EQ(reporter.Positions(), positions);
+    EXPECT_EQ(reporter.Labels(), labels);
+    EXPECT_EQ(reporter.Steps(), expected);
+  }
+}
+
+// Whatever the caller's windows did while they ran (a nested call moving the same bar,
+// a handler writing the label, the error box's own loop), the next report puts this
+// call's values back even when they did not change.
+TEST(ReportingObserver, ValuesAreSentAgainOnceTheCallersWindowsHaveRun) {
+  test::RecordingReporter reporter;
+  ReportingObserver observer(reporter);
+  observer.OnStage(Stage::kStarted);
+  observer.OnProgress({500, 1000, {}, 0});
+  observer.OnProgress({500, 1000, {}, 0});
+  int pumps = 0;
+  reporter.onPump = [&] { ++pumps; };
+  observer.OnProgress({500, 1000, {}, 0});  // sends nothing; the windows run after it
+  observer.OnProgress({500, 1000, {}, 0});  // sends both again; the windows run again
+  reporter.onPump = nullptr;
+  observer.OnProgress({500, 1000, {}, 0});  // sends both again
+  observer.OnProgress({500, 1000, {}, 0});  // a repeat
+  observer.OnProblem(Make(StatusCode::kCannotWriteFile, "Disk full", "f.txt"));
+  observer.OnProgress({500, 1000, {}, 0});  // sends both again after the box
+  EXPECT_EQ(pumps, 2);
+  EXPECT_EQ(reporter.Positions(), (std::vector<std::int32_t>{0, 500, 500, 500, 500}));
+  EXPECT_EQ(reporter.Labels(), (std::vector<std::string>{"50 %", "50 %", "50 %", "50 %"}));
 }
 
 TEST(PackProgressRange, CutsBothBoundsTo16Bits) {

@@ -91,9 +91,11 @@ TEST_F(Unpack, ReportsStagesThenProgressAfterEveryEntry) {
   EXPECT_TRUE(Run(archive));
   EXPECT_EQ(reporter.events().front().kind, RecordingReporter::Event::kRange);
   EXPECT_EQ(reporter.events().front().b, 1000);
-  EXPECT_EQ(reporter.Labels(),
-            (Labels{"load file", "read entries", "0 %", "25 %", "25 %", "100 %"}));
-  EXPECT_EQ(reporter.Positions(), (std::vector<std::int32_t>{0, 250, 250, 1000}));
+  // The empty entry moves nothing: its step sends nothing, and the bar and label still
+  // show 25 % while the caller's windows run.
+  EXPECT_EQ(reporter.Labels(), (Labels{"load file", "read entries", "0 %", "25 %", "100 %"}));
+  EXPECT_EQ(reporter.Positions(), (std::vector<std::int32_t>{0, 250, 1000}));
+  EXPECT_EQ(reporter.Steps(), (Steps{{250, "25 %"}, {250, "25 %"}, {1000, "100 %"}}));
 }
 
 TEST_F(Unpack, ReportsInsideCompressedEntriesAtEveryThousandBytes) {
@@ -492,9 +494,10 @@ TEST_F(Unpack, EntriesNotWrittenWholeAreEachReportedAndTheOthersWritten) {
     EXPECT_EQ(test::ReadFile(out + "/second.txt"), ToBytes("two"));
     // The stages as always, then a step after every entry.
     const Labels labels = calls.Labels();
-    ASSERT_EQ(labels.size(), 6u);
+    ASSERT_GE(labels.size(), 3u);
     EXPECT_EQ(Labels(labels.begin(), labels.begin() + 3),
               (Labels{"load file", "read entries", "0 %"}));
+    EXPECT_EQ(calls.Steps().size(), 3u);
   }
 }
 
