@@ -7,7 +7,9 @@
 # call's wall and processor seconds (the process's own times, read inside it) and the
 # archive's size; the whole Wine command's wall seconds (with Wine's start) and the load
 # average follow, read from outside. (Wine's processes are started by its server, not as
-# children of the command, so their processor time cannot be read from outside.)
+# children of the command, so their processor time cannot be read from outside.) The
+# placement (processors, pinning) is printed with the load; PIN=0 runs Wine, its server
+# too, on the first processor only (bench/placement.sh).
 #
 #   bench/dll_compress_bench.sh BUILD_DIR FIXTURE [WORKDIR] [MEGABYTES] [ROUNDS]
 #     BUILD_DIR the win32 build tree (build/win32) with dll_bench and mirtal built
@@ -18,6 +20,7 @@
 #               the end unless PBO_BENCH_KEEP is set)
 #     MEGABYTES the size of each file (64), ROUNDS the calls in one process (2)
 set -euo pipefail
+. "$(dirname "$0")/placement.sh"
 
 build=$(cd "$1" && pwd)
 fixture=$(realpath "$2")
@@ -43,10 +46,10 @@ echo "input: two/ = config.cpp (class configuration text) + model.p3d (model-lik
   "$(cat "$work/two/config.cpp" "$work/two/model.p3d" | wc -c) bytes;" \
   "library: $build/bin/mirtal.dll"
 
-"$build/wine-run.sh" --start >/dev/null 2>&1 || true
-echo "load before: $(cut -d" " -f1-3 /proc/loadavg)"
+pinned_wine_start "$build/wine-run.sh"
+echo "before: $(bench_placement)"
 /usr/bin/time -f '%e' -o "$work/time.txt" \
-  "$build/wine-run.sh" "$work/host/dll_bench.exe" --compress "$(win "$work/two")" \
+  pinned "$build/wine-run.sh" "$work/host/dll_bench.exe" --compress "$(win "$work/two")" \
   "$(win "$work/out")" "$rounds" || echo "(dll_bench failed)"
 printf 'whole Wine command: %.2f s wall; load after: %s\n' "$(cat "$work/time.txt")" \
   "$(cut -d" " -f1-3 /proc/loadavg)"

@@ -9,36 +9,47 @@
 #
 # Each round prints the moment each status text of the runner was set, counted from the
 # press, how long it stood and the runner's processor seconds until its next status text
-# (the figure to compare on a loaded machine): the status spy inside the runner stamps each
-# text with the performance counter and the process's processor time as the runner sets
-# it (no polling; sub-millisecond resolution for the wall time, the system's accounting
-# tick for the processor time), and the driver adds the moment it saw the open-file dialog
-# up (it looks every 20 ms; the processor time of "Extracting resources" runs on to
-# "Unpacking", over the dialog). So:
+# (the figure to compare on a loaded machine). They are read from outside the runner:
+# runner_demo's watch thread reads the status label about every millisecond and the
+# runner's processor time (GetProcessTimes) at each change; nothing is loaded into the
+# runner (an observer inside it made unpacking 1.93 times as long). The driver adds the
+# moments it saw the open-file dialog up (it looks every 20 ms), saw it take the name
+# (hidden) and saw it destroyed. So:
 #   "Status: Extracting resources" to the dialog: writing the payload and the library
-#   the dialog to "Status: Unpacking X": the driver typing the name (not the runner's work)
+#   the dialog up to taken: the driver typing the name (not the runner's work)
+#   taken to "Status: Unpacking X": the dialog's end (Wine without a window manager held a
+#     closed dialog ~2 s unless the prefix sets Managed=N, as the build's wine-run.sh does)
 #   "Status: Unpacking X": _DecompressPbo of the target into the temporary folder
 #   "Status: Copying files": the payload copied over the unpacked tree
 #   "Status: Compressing X": _CompressPbo of the tree over the target (the old kept as .bak)
 #   "Status: Successfully patched: X": removing the unpacked tree
 #   "Status: Deleting temporary files": removing the payload and the temporary folders
-# then the whole run's wall time. The load average is printed with each round.
+# then the whole run's wall time, and at the end the medians of every stage over the
+# rounds. The placement (processors, pinning) and the load average are printed with each
+# round; PIN=0 runs Wine (its server too) on the first processor only (bench/placement.sh).
+#
+# BEFORE_TEMPLATE=/path/runner.exe makes a second runner from that template (an older
+# build's runner.exe: a template carries its own mirtal.dll, which make-patch keeps) and
+# runs the two alternately in every round, the order swapped each round, so one run
+# reports before and after side by side ("before" that template, "after" this build's).
 #
 #   bench/patch_stages_bench.sh [ADDON_MEGABYTES] [PAYLOAD_MEGABYTES] [ROUNDS]
 #
 # Needs the native tool and its fixture (build/native-release, else build/native) and the
-# win32 build's runner.exe, runner_demo.exe and the spy (`cmake --build build/win32
-# --target runner runner_demo runner_status_spy`). Works in build/win32/patch-stages-bench
-# (Wine's Z: drive; removed at the end unless PBO_BENCH_KEEP is set).
+# win32 build's runner.exe and runner_demo.exe (`cmake --build build/win32 --target runner
+# runner_demo`). ROUNDS is 5 by default. Works in build/win32/patch-stages-bench (Wine's
+# Z: drive; removed at the end unless PBO_BENCH_KEEP is set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 addon_mb=${1:-54}
 payload_mb=${2:-4}
-rounds=${3:-2}
+rounds=${3:-5}
 
 . "$root/bench/runner_bench_setup.sh"
-runner_bench_setup patch-stages-bench runner.exe runner_demo.exe runner_status_spy.dll
+. "$root/bench/placement.sh"
+before_template=${BEFORE_TEMPLATE:+$(realpath "$BEFORE_TEMPLATE")}
+runner_bench_setup patch-stages-bench runner.exe runner_demo.exe $before_template
 mib() { echo $(($1 * 1024 * 1024 / $2)); }
 
 # The addon: of every 54 parts, 2 of text, 30 of models (20 files), 22 of textures (44 files).
@@ -65,32 +76,79 @@ part=$((payload_mb * 1024 * 1024 / 4))
 "$fixture" make-file "$patch/models/vehicle_7.p3d" model "$part" 5503
 "$fixture" make-file "$patch/textures/vehicle_45_co.paa" random "$part" 5504
 write_bench_project "Stage benchmark patch" Vehicles.pbo patch/Vehicles
-mkdir -p made
-"$pbo" make-patch -q project/project.toml -o made/VehiclesPatch.exe --template "$win32/bin/runner.exe"
+mkdir -p made/after
+"$pbo" make-patch -q project/project.toml -o made/after/VehiclesPatch.exe \
+  --template "$win32/bin/runner.exe"
+runners=(after)
+if [ -n "$before_template" ]; then
+  mkdir -p made/before
+  "$pbo" make-patch -q project/project.toml -o made/before/VehiclesPatch.exe \
+    --template "$before_template"
+  runners=(before after)
+  echo "before: a runner made from $before_template; after: from $win32/bin/runner.exe"
+fi
 echo "addon: $(find Vehicles -type f | wc -l) files, $(find Vehicles -type f -printf '%s\n' |
   awk '{ s += $1 } END { print s }') bytes; target: Vehicles.pbo," \
   "$(stat -c %s targets/Vehicles.pbo) bytes (compressed)"
 echo "patch: $(find "$patch" -type f | wc -l) files, $(find "$patch" -type f -printf '%s\n' |
-  awk '{ s += $1 } END { print s }') bytes; runner: $(stat -c %s made/VehiclesPatch.exe) bytes"
+  awk '{ s += $1 } END { print s }') bytes; runner: $(stat -c %s made/after/VehiclesPatch.exe) bytes"
 
-"$win32/wine-run.sh" --start >/dev/null 2>&1 || true
+pinned_wine_start "$win32/wine-run.sh"
+: >stages.tsv
 for round in $(seq 1 "$rounds"); do
-  mkdir -p "round$round"
-  cp targets/Vehicles.pbo "round$round/"
-  echo "-- round $round, load before: $(cut -d" " -f1-3 /proc/loadavg)"
-  PBO_DEMO_DIR=$(windows "$work/demo$round") "$win32/wine-run.sh" "$win32/bin/runner_demo.exe" \
-    drive "$(windows "$work/made/VehiclesPatch.exe")" "$(windows "$work/round$round/Vehicles.pbo")" ||
-    echo "   (the driven run failed)"
+  order=("${runners[@]}")
+  # The order swapped every other round, so neither runner always runs on a warmer machine.
+  if [ $((round % 2)) -eq 0 ] && [ ${#runners[@]} -eq 2 ]; then order=(after before); fi
+  for which in "${order[@]}"; do
+    mkdir -p "round$round/$which"
+    cp targets/Vehicles.pbo "round$round/$which/"
+    echo "-- round $round, $which; $(bench_placement)"
+    if PBO_DEMO_DIR=$(windows "$work/demo$round-$which") pinned "$win32/wine-run.sh" \
+      "$win32/bin/runner_demo.exe" drive "$(windows "$work/made/$which/VehiclesPatch.exe")" \
+      "$(windows "$work/round$round/$which/Vehicles.pbo")" >drive.out 2>&1; then
+      grep -v "^stage	" drive.out | sed 's/^/   /'
+      awk -F'\t' -v which="$which" '$1 == "stage" { print which "\t" $4 "\t" $2 "\t" $3 }' \
+        drive.out >>stages.tsv
+    else
+      sed 's/^/   /' drive.out
+      echo "   (the driven run failed)"
+    fi
+  done
   echo "   load after: $(cut -d" " -f1-3 /proc/loadavg)"
 done
 
-# Not a check, a note: the runner's result holds the entries of the tool's own apply.
+# The median of each stage's wall and processor seconds over the rounds, per runner.
+echo "-- medians over $rounds rounds (wall seconds, runner processor seconds in brackets)"
+for which in "${runners[@]}"; do
+  echo "   $which:"
+  awk -F'\t' -v which="$which" '$1 == which { print $2 }' stages.tsv | awk '!seen[$0]++' |
+    while IFS= read -r stage; do
+      awk -F'\t' -v which="$which" -v stage="$stage" '
+        $1 == which && $2 == stage { wall[++n] = $3; if ($4 != "") cpu[++m] = $4 }
+        function median(a, k,   i, j, t) {
+          for (i = 2; i <= k; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) {
+            t = a[j]; a[j] = a[j - 1]; a[j - 1] = t
+          }
+          return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2
+        }
+        END {
+          line = sprintf("     %8.3f s", median(wall, n))
+          line = line (m ? sprintf(" (%7.3f s)", median(cpu, m)) : "            ")
+          printf "%s  %s  [%d rounds]\n", line, stage, n
+        }' stages.tsv
+    done
+done
+
+# Not a check, a note: the runners' results hold the entries of the tool's own apply.
 mkdir -p native && cp targets/Vehicles.pbo native/
-"$pbo" apply made/VehiclesPatch.exe native/Vehicles.pbo >/dev/null
+"$pbo" apply made/after/VehiclesPatch.exe native/Vehicles.pbo >/dev/null
 "$pbo" unpack -q native/Vehicles.pbo unpacked-native
-"$pbo" unpack -q round1/Vehicles.pbo unpacked-runner
-if diff -r unpacked-native unpacked-runner >/dev/null; then
-  echo "   (the runner's archive holds the same entries as the tool's apply)"
-else
-  echo "   (the runner's archive's entries DIFFER from the tool's apply)"
-fi
+for which in "${runners[@]}"; do
+  rm -rf unpacked-runner
+  "$pbo" unpack -q "round1/$which/Vehicles.pbo" unpacked-runner
+  if diff -r unpacked-native unpacked-runner >/dev/null; then
+    echo "   ($which: the runner's archive holds the same entries as the tool's apply)"
+  else
+    echo "   ($which: the runner's archive's entries DIFFER from the tool's apply)"
+  fi
+done

@@ -11,6 +11,7 @@
 #include "run_lock.hpp"
 #include "shell_ops.hpp"
 #include "target_outcome.hpp"
+#include "tree_deletion.hpp"
 #include "tree_listing.hpp"
 #include "tree_removal.hpp"
 #include "ui.hpp"
@@ -169,12 +170,12 @@ TargetOutcome PatchTarget(HWND window, const RunnerFolders& folders, const Writt
   SetStatus(window, "Status: Unpacking " + target);
   // A run that was killed leaves its unpacked tree behind; unpacked over it, whatever the
   // archive does not hold would be packed into it.
-  ShellDelete(packSource);
+  DeleteTree(packSource);
   if (!CallDecompressPbo(window, folders, chosen, unpackRoot)) {
     return FailedTarget(window, ErrorCode::Unpack, target);
   }
   const TargetOutcome outcome = PatchUnpacked(window, folders, payload, index, chosen, packSource);
-  ShellDelete(packSource);
+  DeleteTree(packSource);
   return outcome;
 }
 
@@ -182,7 +183,7 @@ TargetOutcome PatchTarget(HWND window, const RunnerFolders& folders, const Writt
 // behind, and every file found there is laid over the archive.
 std::optional<std::vector<pbo::Sha1Digest>> ExtractIntoEmptyFolder(
     const RunnerFolders& folders, const pbo::payload::PayloadManifest& manifest) {
-  ShellDelete(folders.tempDir + "extract");
+  DeleteTree(folders.tempDir + "extract");
   return ExtractPayload(folders, manifest);
 }
 

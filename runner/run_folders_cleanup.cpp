@@ -1,13 +1,13 @@
 #include "run_folders_cleanup.hpp"
 
-#include "shell_ops.hpp"
+#include "tree_deletion.hpp"
 
 namespace runner {
 
 RunFoldersCleanup::~RunFoldersCleanup() {
   if (tempDir_.empty()) return;
-  ShellDelete(tempDir_ + "extract");
-  ShellDelete(tempDir_ + "unpack");
+  DeleteTree(tempDir_ + "extract");
+  DeleteTree(tempDir_ + "unpack");
 }
 
 }  // namespace runner

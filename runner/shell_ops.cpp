@@ -10,7 +10,7 @@
 namespace runner {
 namespace {
 
-// Silent, yes to all, no error window (0x0414). No FOF_ALLOWUNDO: deletions are final.
+// Silent, yes to all, no error window (0x0414).
 constexpr FILEOP_FLAGS kQuietFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
 
 // The copy's source list lives in a buffer of this size: at most 1022 characters, then
@@ -40,15 +40,6 @@ bool ShellCopy(const std::string& source, const std::string& destination) {
   // A copy that skipped part of the tree would leave the payload incomplete: that is a
   // failure, not a success.
   return SHFileOperationA(&operation) == 0 && !operation.fAnyOperationsAborted;
-}
-
-void ShellDelete(const std::string& path) {
-  const std::string list = SingleEntryList(path);
-  SHFILEOPSTRUCTA operation{};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = list.c_str();
-  operation.fFlags = kQuietFlags;
-  SHFileOperationA(&operation);
 }
 
 }  // namespace runner

@@ -1,6 +1,6 @@
 #pragma once
-// The shell's file operations on the temporary folders: silent, yes to every question,
-// no error window.
+// The shell's copy of a target's patch files over its unpacked tree: silent, yes to every
+// question, no error window. (The temporary trees are deleted by tree_deletion.hpp.)
 
 #include <string>
 
@@ -10,9 +10,5 @@ namespace runner {
 // own name, merged with what is there, files of the same relative path replaced.
 // True only when the shell reports success and skipped nothing.
 bool ShellCopy(const std::string& source, const std::string& destination);
-
-// Deletes a file or folder with everything in it, permanently. A missing path leaves
-// nothing to delete; the outcome is not reported.
-void ShellDelete(const std::string& path);
 
 }  // namespace runner

@@ -247,7 +247,7 @@ RunnerProcess::RunnerProcess(const RunnerOptions& options) : logPath_(options.lo
   HWND found = nullptr;
   WaitFor([&] { return (found = FindOwnWindow(nullptr, false)) != nullptr; }, 20000);
   main_ = found;
-  if (main_ == nullptr) return;
+  if (main_ == nullptr || !options.statusSpy) return;
   HMODULE spyModule = LoadLibraryA((ProgramFolder() + "runner_status_spy.dll").c_str());
   const FARPROC spyProc = spyModule ? GetProcAddress(spyModule, "SpyCallWndProc") : nullptr;
   if (spyProc != nullptr) {

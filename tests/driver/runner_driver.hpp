@@ -25,6 +25,9 @@ struct RunnerOptions {
   std::string program = "patch.exe";
   std::string logPath;  // where the spy records status texts
   std::string pauseAt;  // hold the runner at the first status starting so
+  // False: no spy is hooked into the runner (no status log, no holding), so that the
+  // runner's work is timed without an observer inside it (StatusWatch).
+  bool statusSpy = true;
   // Extra variables, names and values in UTF-8: a value may hold characters outside the
   // code page (a folder named so).
   std::vector<std::pair<std::string, std::string>> environment;
@@ -39,6 +42,7 @@ class RunnerProcess {
 
   bool Started() const noexcept { return main_ != nullptr; }
   HWND Main() const noexcept { return main_; }
+  HANDLE Process() const noexcept { return process_.hProcess; }
   std::string Caption() const;
   std::wstring WideCaption() const;  // as the window holds it, characters of any code page
   std::string Text(int controlId) const;

@@ -7,11 +7,6 @@ namespace spy {
 
 inline constexpr char kLogVariable[] = "PBO_SPY_LOG";
 inline constexpr char kPauseVariable[] = "PBO_SPY_PAUSE_AT";
-// When set, the spy also records each status text with the moment it was set: a line
-// "MILLISECONDS<TAB>CPU_MILLISECONDS<TAB>TEXT", the first read from the performance
-// counter (one clock for every process of the machine, so a driver can set its own moments
-// beside them), the second the runner's processor time so far (user and kernel).
-inline constexpr char kTimesVariable[] = "PBO_SPY_TIMES";
 inline constexpr char kSpyReachedEvent[] = "Local\\PboRunnerSpy.Reached";
 inline constexpr char kSpyResumeEvent[] = "Local\\PboRunnerSpy.Resume";
 // A driver that never resumes does not hang the runner for good.

@@ -6,14 +6,9 @@
 // driver lets it go on: this makes "during the library call" a fixed point for a test.
 //
 // Reached and resumed through the named events kSpyReachedEvent and kSpyResumeEvent.
-//
-// When PBO_SPY_TIMES names a file, each text is also recorded there with the moment it was
-// set and the runner's processor time so far (the benchmarks time the runner's stages so,
-// without polling its window).
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -45,31 +40,6 @@ void AppendLine(const std::string& path, const std::string& text) {
   CloseHandle(file);
 }
 
-// Milliseconds of the performance counter, the clock the driver reads too.
-double NowMilliseconds() {
-  LARGE_INTEGER count{}, frequency{};
-  QueryPerformanceCounter(&count);
-  QueryPerformanceFrequency(&frequency);
-  return 1000.0 * static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-// The runner's processor time so far, user and kernel, in milliseconds.
-double CpuMilliseconds() {
-  FILETIME created, exited, kernel, user;
-  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
-  auto milliseconds = [](const FILETIME& t) {
-    return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
-           1e4;
-  };
-  return milliseconds(kernel) + milliseconds(user);
-}
-
-std::string Timed(double milliseconds, double cpuMilliseconds, const std::string& text) {
-  char stamp[64];
-  std::snprintf(stamp, sizeof(stamp), "%.3f\t%.1f\t", milliseconds, cpuMilliseconds);
-  return stamp + text;
-}
-
 void PauseIfAsked(const std::string& text) {
   const std::string pauseAt = Environment(spy::kPauseVariable);
   if (g_paused || pauseAt.empty() || text.rfind(pauseAt, 0) != 0) return;
@@ -89,12 +59,7 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK
   if (code == HC_ACTION) {
     const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
     if (call->message == WM_SETTEXT && call->lParam != 0 && IsStatusLabel(call->hwnd)) {
-      // The moment first: the writing of the logs is the spy's time, not the runner's.
-      const double now = NowMilliseconds();
-      const double cpu = CpuMilliseconds();
       const std::string text(reinterpret_cast<const char*>(call->lParam));
-      const std::string times = Environment(spy::kTimesVariable);
-      if (!times.empty()) AppendLine(times, Timed(now, cpu, text));
       const std::string log = Environment(spy::kLogVariable);
       if (!log.empty()) AppendLine(log, text);
       PauseIfAsked(text);

@@ -30,7 +30,7 @@
 #include "demo_output.hpp"
 #include "resource_ids.h"
 #include "runner_driver.hpp"
-#include "spy_protocol.hpp"
+#include "status_watch.hpp"
 #include "test_settings.hpp"
 
 namespace driver {
@@ -155,43 +155,6 @@ bool WholeRun() {
   return ShowResult();
 }
 
-// Milliseconds of the performance counter: the clock the status spy stamps the runner's
-// status texts with, so the driver's own moments fall on the same line.
-double NowMilliseconds() {
-  LARGE_INTEGER count{}, frequency{};
-  QueryPerformanceCounter(&count);
-  QueryPerformanceFrequency(&frequency);
-  return 1000.0 * static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-struct Moment {
-  double milliseconds = 0;
-  double cpuMilliseconds = -1;  // the runner's processor time so far; -1: a driver's moment
-  std::string what;
-};
-
-// The spy's lines "MILLISECONDS<TAB>CPU_MILLISECONDS<TAB>TEXT".
-std::vector<Moment> ReadMoments(const std::string& path) {
-  std::vector<Moment> moments;
-  const auto content = ReadWholeFile(path);
-  if (!content) return moments;
-  std::size_t start = 0;
-  while (start < content->size()) {
-    std::size_t end = content->find('\n', start);
-    if (end == std::string::npos) end = content->size();
-    const std::string line = content->substr(start, end - start);
-    const std::size_t tab = line.find('\t');
-    const std::size_t second = tab == std::string::npos ? tab : line.find('\t', tab + 1);
-    if (second != std::string::npos) {
-      moments.push_back({std::strtod(line.substr(0, tab).c_str(), nullptr),
-                         std::strtod(line.substr(tab + 1, second - tab - 1).c_str(), nullptr),
-                         line.substr(second + 1)});
-    }
-    start = end + 1;
-  }
-  return moments;
-}
-
 // Each moment from the press of "Apply patch", how long it lasted until the next one, and
 // for a status text the runner's processor time until its next status text: the runner's
 // stages, each named by the status text it shows while it works.
@@ -219,50 +182,73 @@ void PrintStages(std::vector<Moment> moments, double start) {
                 (moments[i + 1].milliseconds - moment.milliseconds) / 1000.0, cpu,
                 moment.what.c_str());
   }
+  // For scripts: each status text's wall and processor time until the next status text,
+  // and each driver's moment's wall time until the next status text (a dialog taken to
+  // the runner's next stage).
+  for (std::size_t i = 0; i < moments.size(); ++i) {
+    const Moment& moment = moments[i];
+    const auto next =
+        std::find_if(moments.begin() + static_cast<std::ptrdiff_t>(i) + 1, moments.end(),
+                     [](const Moment& m) { return m.cpuMilliseconds >= 0; });
+    if (next == moments.end()) continue;
+    const double wall = (next->milliseconds - moment.milliseconds) / 1000.0;
+    if (moment.cpuMilliseconds >= 0) {
+      std::printf("stage\t%.4f\t%.4f\t%s\n", wall,
+                  (next->cpuMilliseconds - moment.cpuMilliseconds) / 1000.0, moment.what.c_str());
+    } else {
+      std::printf("stage\t%.4f\t\t%s to the next status\n", wall, moment.what.c_str());
+    }
+  }
 }
 
 // The run's wall time from "Apply patch" to "Status: Done", and from the last archive
 // chosen to "Status: Done" (the unpacking and packing without the dialogs); before that,
-// the moment each status text was set (stamped by the spy inside the runner as the text is
-// set, to the performance counter's resolution) and the moments the open-file dialog was
-// seen up (the driver looks every 20 ms), so the time of each stage can be read off.
+// the moment each status text was set, as a watch from outside the runner saw it (it looks
+// about every millisecond; nothing is loaded into the runner), the moments the open-file
+// dialog was seen up (the driver looks every 20 ms), taken (hidden) and destroyed, so the
+// time of each stage can be read off; then the same as lines "stage<TAB>SECONDS<TAB>CPU
+// <TAB>NAME" for scripts to gather, the whole run's last.
 bool DriveAny(const std::string& program, const std::vector<std::string>& archives) {
   RunnerOptions options;
   options.program = program;
-  options.logPath = DemoFolder() + "\\drive-status.log";
-  const std::string timesPath = DemoFolder() + "\\drive-times.log";
-  options.environment.emplace_back(spy::kTimesVariable, timesPath);
+  options.statusSpy = false;
   MakeFolders(DemoFolder());
-  DeleteFileA(timesPath.c_str());
   RunnerProcess runner(options);
   if (!runner.Started()) return Fail("drive: " + program + " did not start");
+  StatusWatch watch(GetDlgItem(runner.Main(), IDC_STATUS), runner.Process());
   std::vector<Moment> driverMoments;
   const double start = NowMilliseconds();
   runner.Press(IDC_APPLY);
   for (const std::string& archive : archives) {
     const double limit = NowMilliseconds() + 600000;
-    while (!runner.FileDialogOpen() && NowMilliseconds() < limit) Sleep(20);
+    HWND dialog = nullptr;
+    while ((dialog = runner.WaitForDialog("Open", 0)) == nullptr && NowMilliseconds() < limit) {
+      Sleep(20);
+    }
     driverMoments.push_back({NowMilliseconds(), -1, "[open-file dialog up; the driver types]"});
     if (!runner.ChooseFile(archive, 600000)) {
       return Fail("drive: the open-file dialog did not come up or did not take " + archive);
     }
+    driverMoments.push_back({NowMilliseconds(), -1, "[open-file dialog took the name, hidden]"});
+    watch.NoteWhenGone(dialog, "[open-file dialog destroyed]");
   }
   const double chosen = NowMilliseconds();
   if (!runner.WaitForStatus(kDone, 3600000)) {
     return Fail(std::string("drive: the runner did not reach \"") + kDone + "\"");
   }
   const double done = NowMilliseconds();
+  std::vector<Moment> moments = watch.Finish();
   if (const auto box = runner.WaitForBox(500)) {
     runner.Dismiss(*box);
     return Fail("drive: the runner showed a box \"" + box->caption + "\": " + box->text);
   }
   const auto code = runner.CloseAndWait();
   if (!code || *code != 0) return Fail("drive: the runner did not end with code 0");
-  std::vector<Moment> moments = ReadMoments(timesPath);
   moments.insert(moments.end(), driverMoments.begin(), driverMoments.end());
   PrintStages(std::move(moments), start);
   std::printf("apply-to-done %.2f s, last-choice-to-done %.2f s\n", (done - start) / 1000.0,
               (done - chosen) / 1000.0);
+  std::printf("stage\t%.4f\t\tapply-to-done\n", (done - start) / 1000.0);
   return true;
 }
 
