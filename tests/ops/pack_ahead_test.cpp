@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ops/operations.hpp"
@@ -225,6 +228,40 @@ TEST_F(PackAheadTest, AFailedFileIsReportedAsOnOneThread) {
       }
       test::WriteFile(native, original);
     }
+  }
+}
+
+// The workers read at most two files each ahead of the one the calling thread is at, so
+// the memory held stays bounded however far behind the caller falls (here: it takes its
+// time answering its second question, the one before the first block).
+TEST_F(PackAheadTest, WorkersReadAtMostTwoFilesEachAhead) {
+  kTrees[2].make(src);
+  for (const unsigned workers : kWorkerCounts) {
+    test::FaultyFileSystem fs;
+    std::atomic<int> reads{0};
+    fs.beforeRead = [&](const std::string&) -> std::optional<std::string> {
+      ++reads;
+      return std::nullopt;
+    };
+    class SlowCaller final : public OperationObserver {
+     public:
+      explicit SlowCaller(std::atomic<int>& reads) : reads_(reads) {}
+      bool StopRequested() override {
+        if (++asked_ == 2) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          readsAhead = reads_.load();
+        }
+        return false;
+      }
+      int readsAhead = -1;
+
+     private:
+      std::atomic<int>& reads_;
+      int asked_ = 0;
+    } caller(reads);
+    ASSERT_TRUE(Pack(fs, caller, workers));
+    EXPECT_GE(caller.readsAhead, 1) << workers << " workers";
+    EXPECT_LE(caller.readsAhead, static_cast<int>(2 * workers)) << workers << " workers";
   }
 }
 
