@@ -1,0 +1,187 @@
+// The library's compressed pack at one and at two workers, with the other core free and
+// with it held by a competing compression, natively on the POSIX file system: wall and
+// processor time (medians of alternating rounds) and whether the archives are the same
+// bytes. Two folders: the addon-like one (many files, compressed ahead a file per worker)
+// and a single large file (split over the workers). Prints figures only.
+//
+// Usage: pack_workers_bench [work folder] [megabytes] [rounds]   ($TMPDIR or /tmp, 48, 5)
+// The competitor is `gzip -6` run over and over on a file of its own, its output read into
+// /dev/null; it is started before and ended after the busy rounds. The machine's load and
+// the processors this process may run on are printed with the figures.
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "addon_tree.hpp"
+#include "build_note.hpp"
+#include "ops/operations.hpp"
+#include "platform/posix/posix_file_system.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Measured {
+  double seconds = 0;
+  double cpuSeconds = 0;
+  bool ok = false;
+};
+
+// Runs `work` in a child process: wall time around it, the child's processor time.
+Measured InChild(const std::function<bool()>& work) {
+  const auto start = Clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) std::_Exit(work() ? 0 : 1);
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(child, &status, 0, &usage);
+  Measured m;
+  m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  m.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return m;
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// A competing compression on another core for as long as the object lives: its own
+// process group, ended by its id.
+class Competitor {
+ public:
+  explicit Competitor(const std::string& input) {
+    group_ = ::fork();
+    if (group_ == 0) {
+      ::setpgid(0, 0);
+      const std::string loop = "while :; do gzip -6 < '" + input + "' > /dev/null; done";
+      ::execl("/bin/sh", "sh", "-c", loop.c_str(), static_cast<char*>(nullptr));
+      std::_Exit(127);
+    }
+    ::setpgid(group_, group_);
+    ::usleep(300000);  // let it settle on a core
+  }
+  ~Competitor() {
+    ::kill(-group_, SIGTERM);
+    int status = 0;
+    ::waitpid(group_, &status, 0);
+  }
+  Competitor(const Competitor&) = delete;
+  Competitor& operator=(const Competitor&) = delete;
+
+ private:
+  pid_t group_ = -1;
+};
+
+struct Folder {
+  const char* name;
+  std::string source;
+};
+
+// Packs `folder` `rounds` times at each worker count, alternating, and prints the medians.
+void Measure(const Folder& folder, const char* load, const std::string& out, int rounds) {
+  constexpr unsigned kWorkers[] = {1, 2};
+  std::vector<double> wall[2], cpu[2];
+  std::string first;
+  bool same = true, ok = true;
+  for (int round = 0; round < rounds; ++round) {
+    for (int w = 0; w < 2; ++w) {
+      fs::remove_all(out);
+      fs::create_directories(out);
+      const Measured m = InChild([&] {
+        pbo::PosixFileSystem files;
+        pbo::OperationObserver quiet;
+        pbo::PackOptions options;
+        options.method = pbo::PackMethod::kCompressed;
+        options.entryWorkers = kWorkers[w];
+        options.archivePath = out + "/packed.pbo";
+        return pbo::PackFolder(files, folder.source, out, options, quiet).ok();
+      });
+      ok = ok && m.ok;
+      wall[w].push_back(m.seconds);
+      cpu[w].push_back(m.cpuSeconds);
+      const std::string bytes = ReadAll(out + "/packed.pbo");
+      if (first.empty()) first = bytes;
+      same = same && bytes == first;
+    }
+  }
+  const double wall1 = Median(wall[0]), wall2 = Median(wall[1]);
+  const double cpu1 = Median(cpu[0]), cpu2 = Median(cpu[1]);
+  std::printf(
+      "%-18s %-10s 1 worker: wall %6.3f s cpu %6.3f s | 2 workers: wall %6.3f s cpu %6.3f s"
+      " | 2/1 wall %.2f cpu %.2f | same bytes: %s%s (load %s)\n",
+      folder.name, load, wall1, cpu1, wall2, cpu2, wall2 / wall1, cpu2 / cpu1, same ? "yes" : "NO",
+      ok ? "" : " FAILED", LoadAverage().c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+  const std::uint64_t megabytes = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 48;
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+  bench::PrintBuildNote();
+  const fs::path work = base / ("pbo-pack-workers-bench-" + std::to_string(::getpid()));
+  const std::string addon = (work / "addon").string();
+  const pbo::testdata::AddonTree tree =
+      pbo::testdata::WriteAddonTree(addon, megabytes * 1024 * 1024, 20050707);
+  // The largest file of the addon alone, and the competitor's own copy of it.
+  const std::string single = (work / "single").string();
+  const std::string largest = *std::max_element(tree.paths.begin(), tree.paths.end(),
+                                                [](const std::string& a, const std::string& b) {
+                                                  return fs::file_size(a) < fs::file_size(b);
+                                                });
+  fs::create_directories(single);
+  fs::copy_file(largest, single + "/large.bin");
+  const std::string competitorInput = (work / "competitor.bin").string();
+  fs::copy_file(largest, competitorInput);
+
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ::sched_getaffinity(0, sizeof allowed, &allowed);
+  std::printf(
+      "folders: addon %zu files %.1f MB; single %.1f MB; processors allowed %d; "
+      "medians of %d alternating rounds; native code\n",
+      tree.files, static_cast<double>(tree.bytes) / (1024.0 * 1024.0),
+      static_cast<double>(fs::file_size(largest)) / (1024.0 * 1024.0), CPU_COUNT(&allowed), rounds);
+  const Folder folders[] = {{"addon (ahead)", addon}, {"single (split)", single}};
+  const std::string out = (work / "out").string();
+  for (const Folder& folder : folders) Measure(folder, "core free", out, rounds);
+  {
+    const Competitor competitor(competitorInput);
+    for (const Folder& folder : folders) Measure(folder, "core busy", out, rounds);
+  }
+  std::error_code ignored;
+  fs::remove_all(work, ignored);
+  return 0;
+}
