@@ -2,7 +2,8 @@
 // with it held by a competing compression, natively on the POSIX file system: wall and
 // processor time (medians of alternating rounds) and whether the archives are the same
 // bytes. Two folders: the addon-like one (many files, compressed ahead a file per worker)
-// and a single large file (split over the workers). Prints figures only.
+// and its largest file alone (never split: one thread at every worker count). Prints
+// figures only.
 //
 // Usage: pack_workers_bench [work folder] [megabytes] [rounds]   ($TMPDIR or /tmp, 48, 5)
 // The competitor is `gzip -6` run over and over on a file of its own, its output read into
@@ -40,6 +41,8 @@ using Clock = std::chrono::steady_clock;
 struct Measured {
   double seconds = 0;
   double cpuSeconds = 0;
+  double systemSeconds = 0;
+  long pageFaults = 0;
   bool ok = false;
 };
 
@@ -55,6 +58,9 @@ Measured InChild(const std::function<bool()>& work) {
   m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   m.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  m.systemSeconds = static_cast<double>(usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+  m.pageFaults = usage.ru_minflt;
   m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return m;
 }
@@ -111,7 +117,7 @@ struct Folder {
 // Packs `folder` `rounds` times at each worker count, alternating, and prints the medians.
 void Measure(const Folder& folder, const char* load, const std::string& out, int rounds) {
   constexpr unsigned kWorkers[] = {1, 2};
-  std::vector<double> wall[2], cpu[2];
+  std::vector<double> wall[2], cpu[2], sys[2], faults[2];
   std::string first;
   bool same = true, ok = true;
   for (int round = 0; round < rounds; ++round) {
@@ -130,18 +136,23 @@ void Measure(const Folder& folder, const char* load, const std::string& out, int
       ok = ok && m.ok;
       wall[w].push_back(m.seconds);
       cpu[w].push_back(m.cpuSeconds);
+      sys[w].push_back(m.systemSeconds);
+      faults[w].push_back(static_cast<double>(m.pageFaults));
       const std::string bytes = ReadAll(out + "/packed.pbo");
       if (first.empty()) first = bytes;
       same = same && bytes == first;
     }
   }
-  const double wall1 = Median(wall[0]), wall2 = Median(wall[1]);
-  const double cpu1 = Median(cpu[0]), cpu2 = Median(cpu[1]);
-  std::printf(
-      "%-18s %-10s 1 worker: wall %6.3f s cpu %6.3f s | 2 workers: wall %6.3f s cpu %6.3f s"
-      " | 2/1 wall %.2f cpu %.2f | same bytes: %s%s (load %s)\n",
-      folder.name, load, wall1, cpu1, wall2, cpu2, wall2 / wall1, cpu2 / cpu1, same ? "yes" : "NO",
-      ok ? "" : " FAILED", LoadAverage().c_str());
+  for (int w = 0; w < 2; ++w) {
+    std::printf(
+        "%-15s %-9s %u worker(s): wall %6.3f s, cpu %6.3f s (system %5.3f s), %7.0f page"
+        " faults\n",
+        folder.name, load, kWorkers[w], Median(wall[w]), Median(cpu[w]), Median(sys[w]),
+        Median(faults[w]));
+  }
+  std::printf("%-15s %-9s 2/1: wall %.2f, cpu %.2f; same bytes: %s%s; load %s\n", folder.name, load,
+              Median(wall[1]) / Median(wall[0]), Median(cpu[1]) / Median(cpu[0]),
+              same ? "yes" : "NO", ok ? "" : " FAILED", LoadAverage().c_str());
 }
 
 }  // namespace
@@ -174,7 +185,7 @@ int main(int argc, char** argv) {
       "medians of %d alternating rounds; native code\n",
       tree.files, static_cast<double>(tree.bytes) / (1024.0 * 1024.0),
       static_cast<double>(fs::file_size(largest)) / (1024.0 * 1024.0), CPU_COUNT(&allowed), rounds);
-  const Folder folders[] = {{"addon (ahead)", addon}, {"single (split)", single}};
+  const Folder folders[] = {{"addon (ahead)", addon}, {"single file", single}};
   const std::string out = (work / "out").string();
   for (const Folder& folder : folders) Measure(folder, "core free", out, rounds);
   {

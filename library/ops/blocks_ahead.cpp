@@ -15,7 +15,7 @@ constexpr std::size_t kAheadPerWorker = 2;
 // A worker publishes its groups in steps of this many (and when the file is done): often
 // enough that the calling thread's stop questions and progress keep their pace, rare
 // enough that the lock costs nothing beside the encoder's work.
-constexpr std::uint32_t kPublishGroups = 256;
+constexpr std::uint32_t kPublishGroups = 1024;
 
 // Thrown from a worker's group callback once the calling thread has left: the encoder
 // holds only RAII buffers, so unwinding through it is clean.
@@ -51,7 +51,7 @@ void BlocksAhead::Stop() noexcept {
     stop_ = true;
   }
   abandoned_.store(true, std::memory_order_relaxed);
-  changed_.notify_all();
+  windowMoved_.notify_all();
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
 }
@@ -64,7 +64,7 @@ void BlocksAhead::Work() noexcept {
       std::size_t i = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(
+        windowMoved_.wait(
             lock, [&] { return stop_ || next_ >= jobs_.size() || next_ < following_ + ahead_; });
         if (stop_ || next_ >= jobs_.size()) return;
         i = next_++;
@@ -83,7 +83,7 @@ void BlocksAhead::Work() noexcept {
       if (!broken_) broken_ = std::current_exception();
     } catch (...) {
     }
-    changed_.notify_all();
+    published_.notify_all();
   }
 }
 
@@ -128,7 +128,7 @@ void BlocksAhead::Produce(std::size_t i, std::vector<std::uint8_t>& content) {
     slot.block = std::move(block);
     slot.failure = failure;
   }
-  changed_.notify_all();
+  published_.notify_all();
 }
 
 void BlocksAhead::Publish(Slot& slot, std::uint32_t groups, std::vector<Mark>& marks) {
@@ -138,7 +138,7 @@ void BlocksAhead::Publish(Slot& slot, std::uint32_t groups, std::vector<Mark>& m
     slot.marks.insert(slot.marks.end(), marks.begin(), marks.end());
   }
   marks.clear();
-  changed_.notify_all();
+  published_.notify_all();
 }
 
 Status BlocksAhead::Follow(std::size_t i, FunctionRef<void()> afterGroup,
@@ -153,7 +153,7 @@ Status BlocksAhead::Follow(std::size_t i, FunctionRef<void()> afterGroup,
     block = std::vector<std::uint8_t>();
     following_ = i;
   }
-  changed_.notify_all();
+  windowMoved_.notify_all();
   Slot& slot = slots_[i];
   std::uint32_t told = 0;
   std::size_t marksTold = 0;
@@ -163,7 +163,7 @@ Status BlocksAhead::Follow(std::size_t i, FunctionRef<void()> afterGroup,
     bool finished = false;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return slot.finished || slot.groups > told || broken_; });
+      published_.wait(lock, [&] { return slot.finished || slot.groups > told || broken_; });
       if (broken_) std::rethrow_exception(broken_);
       groups = slot.groups;
       finished = slot.finished;

@@ -89,9 +89,10 @@ class BlocksAhead {
   std::size_t ahead_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t next_ = 0;       // the next job a worker takes
-  std::size_t following_ = 0;  // the job the calling thread follows
+  std::condition_variable windowMoved_;  // for the workers: the window or stop_ changed
+  std::condition_variable published_;    // for the calling thread: its job has news
+  std::size_t next_ = 0;                 // the next job a worker takes
+  std::size_t following_ = 0;            // the job the calling thread follows
   bool stop_ = false;
   std::exception_ptr broken_;  // a worker that could not go on (its job never finishes)
   std::vector<std::vector<std::uint8_t>> spare_;  // followed blocks, to read the next ones into

@@ -105,9 +105,9 @@ struct PackOptions {
   // Compresses the blocks; null: each on the calling thread, in turn.
   BlockCompressor* compressor = nullptr;
   // Without a compressor: worker threads that compress the files ahead, a file each, while
-  // the calling thread writes the blocks in turn (a single entry: parsed by them in
-  // pieces). The archive, the progress, the stop questions and the failures are those of
-  // the calling thread alone, which 1 asks for.
+  // the calling thread writes the blocks in turn (no entry is split over threads). The
+  // archive, the progress, the stop questions and the failures are those of the calling
+  // thread alone, which 1 asks for.
   unsigned entryWorkers = 1;
   std::size_t maxPathLength = kMaxPathLength;
 };

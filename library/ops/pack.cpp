@@ -10,7 +10,7 @@
 
 #include "archive_writer.hpp"
 #include "blocks_ahead.hpp"
-#include "core/parallel_encoder.hpp"
+#include "core/encoder.hpp"
 #include "guard.hpp"
 #include "operations.hpp"
 #include "pack_plan.hpp"
@@ -79,9 +79,10 @@ Status WriteBlocksAhead(BlocksAhead& ahead, const PackPlan& plan,
   return Status::Ok();
 }
 
-// Several entries and threads to spare: compressed ahead, a file per thread (an entry
-// split over threads costs a quarter more processor time, a loss once another program
-// holds the other cores). A single entry is split as before.
+// Several entries and threads to spare: compressed ahead, a file per thread. An entry is
+// never split over threads: that costs a quarter more processor time and is slower than
+// one thread once another program holds the other cores (bench/pack_workers_bench), where
+// a file per thread costs nothing extra.
 std::optional<Status> TryWriteBlocksAhead(FileSystem& fs, const PackPlan& plan,
                                           ArchiveWriter& writer, unsigned workers,
                                           OperationObserver& observer) {
@@ -102,13 +103,12 @@ std::optional<Status> TryWriteBlocksAhead(FileSystem& fs, const PackPlan& plan,
   return WriteBlocksAhead(ahead, plan, entryOf, writer, observer);
 }
 
-// Every block in turn, written by the calling thread (a large entry parsed by
-// `entryWorkers` threads meanwhile). Progress comes after every entry and, while an entry
-// is compressed, whenever the bytes done reach a multiple of 1000; both the progress and
-// the stop checks come from the calling thread.
+// Every block in turn, written and compressed by the calling thread. Progress comes after every
+// entry and, while an entry is compressed, whenever the bytes done reach a multiple of 1000; both
+// the progress and the stop checks come from the calling thread.
 Status WriteBlocksInTurn(FileSystem& fs, const PackPlan& plan, ArchiveWriter& writer,
-                         unsigned entryWorkers, OperationObserver& observer) {
-  if (auto ahead = TryWriteBlocksAhead(fs, plan, writer, entryWorkers, observer)) return *ahead;
+                         unsigned workers, OperationObserver& observer) {
+  if (auto ahead = TryWriteBlocksAhead(fs, plan, writer, workers, observer)) return *ahead;
   std::int64_t done = 0;
   std::vector<std::uint8_t> content;
   StopCheck stop(observer);
@@ -126,7 +126,7 @@ Status WriteBlocksInTurn(FileSystem& fs, const PackPlan& plan, ArchiveWriter& wr
         if (IsProgressMark(done)) observer.OnProgress({done, plan.total, entry.Name, i});
       };
       const std::vector<std::uint8_t> block =
-          CompressEntryParallel(content.data(), content.size(), {entryWorkers, 0}, onGroup);
+          CompressEntry(content.data(), content.size(), onGroup);
       status = WriteBlock(writer, entry, block.data(), block.size());
     } else {
       status = WriteBlock(writer, entry, content.data(), content.size());
