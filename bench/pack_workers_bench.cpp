@@ -1,9 +1,10 @@
-// The library's compressed pack at one and at two workers, with the other core free and
-// with it held by a competing compression, natively on the POSIX file system: wall and
-// processor time (medians of alternating rounds) and whether the archives are the same
-// bytes. Two folders: the addon-like one (many files, compressed ahead a file per worker)
-// and its largest file alone (never split: one thread at every worker count). Prints
-// figures only.
+// The library's pack at one and at two workers, with the other core free and with it held
+// by a competing compression, natively on the POSIX file system: wall and processor time
+// (medians of alternating rounds) and whether the archives are the same bytes. Three
+// cases: the addon-like folder compressed (many files, compressed ahead a file per
+// worker), one large file made of the addon's files one after the other (never split:
+// one thread at every worker count) and the addon stored (its files read ahead by the
+// workers). Prints figures only.
 //
 // Usage: pack_workers_bench [work folder] [megabytes] [rounds]   ($TMPDIR or /tmp, 48, 5)
 // The competitor is `gzip -6` run over and over on a file of its own, its output read into
@@ -112,6 +113,7 @@ class Competitor {
 struct Folder {
   const char* name;
   std::string source;
+  pbo::PackMethod method = pbo::PackMethod::kCompressed;
 };
 
 // Packs `folder` `rounds` times at each worker count, alternating, and prints the medians.
@@ -128,7 +130,7 @@ void Measure(const Folder& folder, const char* load, const std::string& out, int
         pbo::PosixFileSystem files;
         pbo::OperationObserver quiet;
         pbo::PackOptions options;
-        options.method = pbo::PackMethod::kCompressed;
+        options.method = folder.method;
         options.entryWorkers = kWorkers[w];
         options.archivePath = out + "/packed.pbo";
         return pbo::PackFolder(files, folder.source, out, options, quiet).ok();
@@ -166,16 +168,22 @@ int main(int argc, char** argv) {
   const std::string addon = (work / "addon").string();
   const pbo::testdata::AddonTree tree =
       pbo::testdata::WriteAddonTree(addon, megabytes * 1024 * 1024, 20050707);
-  // The largest file of the addon alone, and the competitor's own copy of it.
+  // The addon's files one after the other, half its size, as one file; the competitor
+  // compresses a copy of it.
   const std::string single = (work / "single").string();
-  const std::string largest = *std::max_element(tree.paths.begin(), tree.paths.end(),
-                                                [](const std::string& a, const std::string& b) {
-                                                  return fs::file_size(a) < fs::file_size(b);
-                                                });
   fs::create_directories(single);
-  fs::copy_file(largest, single + "/large.bin");
+  {
+    std::ofstream large(single + "/large.bin", std::ios::binary);
+    std::uint64_t written = 0;
+    for (const std::string& path : tree.paths) {
+      if (written >= tree.bytes / 2) break;
+      const std::string bytes = ReadAll(path);
+      large.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      written += bytes.size();
+    }
+  }
   const std::string competitorInput = (work / "competitor.bin").string();
-  fs::copy_file(largest, competitorInput);
+  fs::copy_file(single + "/large.bin", competitorInput);
 
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
@@ -184,8 +192,11 @@ int main(int argc, char** argv) {
       "folders: addon %zu files %.1f MB; single %.1f MB; processors allowed %d; "
       "medians of %d alternating rounds; native code\n",
       tree.files, static_cast<double>(tree.bytes) / (1024.0 * 1024.0),
-      static_cast<double>(fs::file_size(largest)) / (1024.0 * 1024.0), CPU_COUNT(&allowed), rounds);
-  const Folder folders[] = {{"addon (ahead)", addon}, {"single file", single}};
+      static_cast<double>(fs::file_size(single + "/large.bin")) / (1024.0 * 1024.0),
+      CPU_COUNT(&allowed), rounds);
+  const Folder folders[] = {{"addon (ahead)", addon},
+                            {"single file", single},
+                            {"addon stored", addon, pbo::PackMethod::kStored}};
   const std::string out = (work / "out").string();
   for (const Folder& folder : folders) Measure(folder, "core free", out, rounds);
   {

@@ -104,7 +104,7 @@ void BlocksAhead::Produce(std::size_t i, std::vector<std::uint8_t>& content) {
         ++groups;
         if (IsProgressMark(job.base + consumed)) marks.emplace_back(groups, consumed);
         if (groups - published >= kPublishGroups) {
-          Publish(slot, groups, marks);
+          Publish(i, groups, marks);
           published = groups;
         }
       };
@@ -119,6 +119,7 @@ void BlocksAhead::Produce(std::size_t i, std::vector<std::uint8_t>& content) {
     // after the groups told before it.
     failure = std::current_exception();
   }
+  bool followed = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     slot.groups = groups;
@@ -127,18 +128,24 @@ void BlocksAhead::Produce(std::size_t i, std::vector<std::uint8_t>& content) {
     slot.status = std::move(status);
     slot.block = std::move(block);
     slot.failure = failure;
+    followed = i == following_;
   }
-  published_.notify_all();
+  if (followed) published_.notify_one();
 }
 
-void BlocksAhead::Publish(Slot& slot, std::uint32_t groups, std::vector<Mark>& marks) {
+void BlocksAhead::Publish(std::size_t i, std::uint32_t groups, std::vector<Mark>& marks) {
+  Slot& slot = slots_[i];
+  bool followed = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     slot.groups = groups;
     slot.marks.insert(slot.marks.end(), marks.begin(), marks.end());
+    followed = i == following_;
   }
   marks.clear();
-  published_.notify_all();
+  // Only the calling thread waits here, and only for the job it follows: news of a job
+  // further on would wake it for nothing.
+  if (followed) published_.notify_one();
 }
 
 Status BlocksAhead::Follow(std::size_t i, FunctionRef<void()> afterGroup,

@@ -80,7 +80,7 @@ class BlocksAhead {
 
   void Work() noexcept;
   void Produce(std::size_t i, std::vector<std::uint8_t>& content);
-  void Publish(Slot& slot, std::uint32_t groups, std::vector<Mark>& marks);
+  void Publish(std::size_t i, std::uint32_t groups, std::vector<Mark>& marks);
   void Stop() noexcept;
 
   FileSystem& fs_;
