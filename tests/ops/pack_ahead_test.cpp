@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,33 +187,41 @@ TEST_F(PackAheadTest, StopAtEveryQuestionEndsAtTheSamePointForEveryWorkerCount) 
   }
 }
 
-// A file that cannot be read, or whose length changed since the walk, fails the pack with
-// the one-thread run's status after the one-thread run's calls, whichever worker read it
-// and however far ahead.
+// A file that cannot be read, whose length changed since the walk, or whose reading ran out
+// of memory, fails the pack with the one-thread run's status after the one-thread run's
+// calls, whichever worker read it and however far ahead.
 TEST_F(PackAheadTest, AFailedFileIsReportedAsOnOneThread) {
   kTrees[3].make(src);
   struct Case {
     const char* name;
-    bool changeLength;  // else the read fails
+    StatusCode expected;
   };
-  for (const Case& c : {Case{"cannot read", false}, Case{"changed length", true}}) {
+  for (const Case& c : {Case{"cannot read", StatusCode::kCannotReadFile},
+                        Case{"changed length", StatusCode::kFileChangedLength},
+                        Case{"memory ran out", StatusCode::kOutOfMemory}}) {
     for (const std::string failing : {"0.txt", "3.bin", "4/b.bin", "6.bin"}) {
       test::FaultyFileSystem fs;
       const std::string native = src + "/" + failing;
       fs.beforeRead = [&](std::string path) -> std::optional<std::string> {
         std::replace(path.begin(), path.end(), '\\', '/');
         if (path != native) return std::nullopt;
-        if (!c.changeLength) return "injected";
-        test::WriteFile(native, ToBytes("now of another length"));
-        return std::nullopt;
+        switch (c.expected) {
+          case StatusCode::kFileChangedLength:
+            test::WriteFile(native, ToBytes("now of another length"));
+            return std::nullopt;
+          case StatusCode::kOutOfMemory:
+            // On a worker thread an exception that escaped would end the process.
+            throw std::bad_alloc();
+          default:
+            return "injected";
+        }
       };
       const Bytes original = test::ReadFile(native);
       PutPrevious();
       RecordingObserver alone;
       const Status expected = Pack(fs, alone, 1);
       ASSERT_FALSE(expected) << c.name << " " << failing;
-      EXPECT_EQ(expected.code,
-                c.changeLength ? StatusCode::kFileChangedLength : StatusCode::kCannotReadFile);
+      EXPECT_EQ(expected.code, c.expected) << c.name << " " << failing;
       for (const unsigned workers : kWorkerCounts) {
         const std::string where =
             std::string(c.name) + " " + failing + ", " + std::to_string(workers) + " workers";
