@@ -7,7 +7,11 @@
 # call's wall and processor seconds (the process's own times, read inside it) and the
 # archive's size; the whole Wine command's wall seconds (with Wine's start) and the load
 # average follow, read from outside. (Wine's processes are started by its server, not as
-# children of the command, so their processor time cannot be read from outside.) The
+# children of the command, so their processor time cannot be read from outside.) The calls
+# run twice: with the other cores free, then with one held by a competing compression
+# (`gzip -6` over and over on a copy of the model file, its output read into /dev/null);
+# the two archives are compared byte for byte. The library uses a worker per processor
+# Wine reports; the native bench/pack_workers_bench compares worker counts directly. The
 # placement (processors, pinning) is printed with the load; PIN=0 runs Wine, its server
 # too, on the first processor only (bench/placement.sh).
 #
@@ -47,9 +51,26 @@ echo "input: two/ = config.cpp (class configuration text) + model.p3d (model-lik
   "library: $build/bin/mirtal.dll"
 
 pinned_wine_start "$build/wine-run.sh"
-echo "before: $(bench_placement)"
-/usr/bin/time -f '%e' -o "$work/time.txt" \
-  pinned "$build/wine-run.sh" "$work/host/dll_bench.exe" --compress "$(win "$work/two")" \
-  "$(win "$work/out")" "$rounds" || echo "(dll_bench failed)"
-printf 'whole Wine command: %.2f s wall; load after: %s\n' "$(cat "$work/time.txt")" \
-  "$(cut -d" " -f1-3 /proc/loadavg)"
+run() {
+  echo "== $1: $(bench_placement)"
+  /usr/bin/time -f '%e' -o "$work/time.txt" \
+    pinned "$build/wine-run.sh" "$work/host/dll_bench.exe" --compress "$(win "$work/two")" \
+    "$(win "$work/out")" "$rounds" || echo "(dll_bench failed)"
+  printf 'whole Wine command: %.2f s wall; load after: %s\n' "$(cat "$work/time.txt")" \
+    "$(cut -d" " -f1-3 /proc/loadavg)"
+}
+run "other cores free"
+cp "$work/out/two.pbo" "$work/free.pbo"
+
+cp "$work/two/model.p3d" "$work/competitor.bin"
+setsid sh -c "while :; do gzip -6 < '$work/competitor.bin' > /dev/null; done" &
+competitor=$!
+trap 'kill -- -$competitor 2>/dev/null || true; [ -n "${PBO_BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
+sleep 1
+run "one core held by gzip -6"
+kill -- -"$competitor" 2>/dev/null || true
+if cmp -s "$work/free.pbo" "$work/out/two.pbo"; then
+  echo "archives with the core free and busy: same bytes"
+else
+  echo "archives with the core free and busy: DIFFER"
+fi

@@ -16,10 +16,10 @@ static_assert(sizeof(HWND) == 4 && sizeof(const char*) == 4,
 
 namespace {
 
-// The compressed packer parses a large entry on every processor while the calling thread
-// writes its block, pumps the caller's messages and moves its bar: the block, the
-// progress and the points where messages are pumped are those of one thread. The threads
-// are created and joined inside the call. More than eight would only add memory.
+// The compressed packer compresses files ahead on every processor while the calling
+// thread writes the blocks in turn, pumps the caller's messages and moves its bar: the
+// archive, the progress and the points where messages are pumped are those of one thread. The
+// threads are created and joined inside the call. More than eight would only add memory.
 unsigned EntryWorkers() noexcept {
   constexpr unsigned kMostWorkers = 8;
   SYSTEM_INFO info;

@@ -104,9 +104,10 @@ struct PackOptions {
   ArchiveLock* archiveLock = nullptr;
   // Compresses the blocks; null: each on the calling thread, in turn.
   BlockCompressor* compressor = nullptr;
-  // Without a compressor: threads that parse one large entry in pieces while the calling
-  // thread writes its block (the same block, the same progress); 1: the calling thread
-  // alone.
+  // Without a compressor: worker threads that compress the files ahead, a file each, while
+  // the calling thread writes the blocks in turn (no entry is split over threads). The
+  // archive, the progress, the stop questions and the failures are those of the calling
+  // thread alone, which 1 asks for.
   unsigned entryWorkers = 1;
   std::size_t maxPathLength = kMaxPathLength;
 };

@@ -4,10 +4,13 @@
 // trailer when asked for, the caller's check when asked for, and the commit that puts the
 // new archive in place (the previous one becoming the backup).
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "archive_writer.hpp"
-#include "core/parallel_encoder.hpp"
+#include "blocks_ahead.hpp"
+#include "core/encoder.hpp"
 #include "guard.hpp"
 #include "operations.hpp"
 #include "pack_plan.hpp"
@@ -49,12 +52,63 @@ Status WriteBlock(ArchiveWriter& writer, const PboEntry& entry, const std::uint8
   return status;
 }
 
-// Every block in turn, written by the calling thread (a large entry parsed by
-// `entryWorkers` threads meanwhile). Progress comes after every entry and, while an entry
-// is compressed, whenever the bytes done reach a multiple of 1000; both the progress and
-// the stop checks come from the calling thread.
+// Every block compressed ahead on other threads, a file on each, and written in turn by
+// the calling thread, which follows each entry's groups as they are done and asks for a
+// stop and reports progress at each exactly where WriteBlocksInTurn does on its own.
+Status WriteBlocksAhead(BlocksAhead& ahead, const PackPlan& plan,
+                        const std::vector<std::size_t>& entryOf, ArchiveWriter& writer,
+                        OperationObserver& observer) {
+  std::int64_t done = 0;
+  std::vector<std::uint8_t> block;
+  StopCheck stop(observer);
+  for (std::size_t job = 0; job < entryOf.size(); ++job) {
+    const std::size_t i = entryOf[job];
+    const PboEntry& entry = plan.table[i];
+    if (observer.StopRequested()) return Interrupted(plan);
+    const std::int64_t base = done;
+    auto afterGroup = [&] { stop.AfterGroup(); };
+    auto onMark = [&](std::int32_t consumed) {
+      observer.OnProgress({base + consumed, plan.total, entry.Name, i});
+    };
+    Status status = ahead.Follow(job, afterGroup, onMark, block);
+    if (!status) return status;
+    if (status = WriteBlock(writer, entry, block.data(), block.size()); !status) return status;
+    done = base + entry.DataSize;
+    observer.OnProgress({done, plan.total, {}, i + 1});
+  }
+  return Status::Ok();
+}
+
+// Several entries and threads to spare: compressed ahead, a file per thread. An entry is
+// never split over threads: that costs a quarter more processor time and is slower than
+// one thread once another program holds the other cores (bench/pack_workers_bench), where
+// a file per thread costs nothing extra.
+std::optional<Status> TryWriteBlocksAhead(FileSystem& fs, const PackPlan& plan,
+                                          ArchiveWriter& writer, unsigned workers,
+                                          OperationObserver& observer) {
+  if (workers <= 1) return std::nullopt;
+  std::vector<AheadJob> jobs;
+  std::vector<std::size_t> entryOf;
+  std::int64_t base = 0;
+  for (std::size_t i = 0; i < plan.table.size(); ++i) {
+    const PboEntry& entry = plan.table[i];
+    if (!HasBlock(entry)) continue;
+    jobs.push_back(AheadJob{plan.files[i], entry.DataSize, entry.IsCompressed(), base});
+    entryOf.push_back(i);
+    base += entry.DataSize;
+  }
+  if (jobs.size() <= 1) return std::nullopt;
+  BlocksAhead ahead(fs, jobs, std::min(workers, static_cast<unsigned>(jobs.size())), &ReadSource);
+  if (!ahead.HasWorkers()) return std::nullopt;
+  return WriteBlocksAhead(ahead, plan, entryOf, writer, observer);
+}
+
+// Every block in turn, written and compressed by the calling thread. Progress comes after every
+// entry and, while an entry is compressed, whenever the bytes done reach a multiple of 1000; both
+// the progress and the stop checks come from the calling thread.
 Status WriteBlocksInTurn(FileSystem& fs, const PackPlan& plan, ArchiveWriter& writer,
-                         unsigned entryWorkers, OperationObserver& observer) {
+                         unsigned workers, OperationObserver& observer) {
+  if (auto ahead = TryWriteBlocksAhead(fs, plan, writer, workers, observer)) return *ahead;
   std::int64_t done = 0;
   std::vector<std::uint8_t> content;
   StopCheck stop(observer);
@@ -69,10 +123,10 @@ Status WriteBlocksInTurn(FileSystem& fs, const PackPlan& plan, ArchiveWriter& wr
       auto onGroup = [&](std::int32_t consumed) {
         stop.AfterGroup();
         done = base + consumed;
-        if (done > 0 && done % 1000 == 0) observer.OnProgress({done, plan.total, entry.Name, i});
+        if (IsProgressMark(done)) observer.OnProgress({done, plan.total, entry.Name, i});
       };
       const std::vector<std::uint8_t> block =
-          CompressEntryParallel(content.data(), content.size(), {entryWorkers, 0}, onGroup);
+          CompressEntry(content.data(), content.size(), onGroup);
       status = WriteBlock(writer, entry, block.data(), block.size());
     } else {
       status = WriteBlock(writer, entry, content.data(), content.size());

@@ -77,8 +77,8 @@ class InterruptTest : public ::testing::Test {
   }
 };
 
-// The large entry parsed by three threads as well: the stops are asked at the same points,
-// since the calling thread writes the block and asks as it goes.
+// The files compressed ahead by three threads as well: the stops are asked at the same
+// points, since the calling thread follows each file's compression and asks as it goes.
 TEST_F(InterruptTest, PackStoppedAnywherePutsThePreviousFilesBack) {
   struct Run {
     PackMethod method;
@@ -117,7 +117,7 @@ TEST_F(InterruptTest, PackStoppedAnywherePutsThePreviousFilesBack) {
   }
 }
 
-// A large entry parsed by other threads besides the calling one gives the same archive,
+// Files compressed ahead by other threads besides the calling one give the same archive,
 // with the same progress steps and stop questions in the same order (the library's
 // callers move their bar and pump their messages there).
 TEST_F(InterruptTest, EntryWorkersChangeNeitherTheArchiveNorWhatTheObserverSees) {
