@@ -1,9 +1,11 @@
 // Packing: the plan (checks, walk, header), the archive opened under a temporary name, the
 // header, each entry's block (a stored entry's file unchanged, a compressed entry's
-// stream and checksum, its real length patched into its record once written), the
+// stream and checksum, its real length patched into its record once written, or the file
+// itself when asked for and the block would not be smaller), the
 // trailer when asked for, the caller's check when asked for, and the commit that puts the
 // new archive in place (the previous one becoming the backup).
 
+#include <memory>
 #include <vector>
 
 #include "archive_writer.hpp"
@@ -49,12 +51,64 @@ Status WriteBlock(ArchiveWriter& writer, const PboEntry& entry, const std::uint8
   return status;
 }
 
+// True when a compressed entry's block is to give way to its file's bytes: asked for, and
+// the block (checksum included) would not be smaller than the file.
+bool StoreInstead(bool storeWhenNotSmaller, const PboEntry& entry, std::size_t blockSize) noexcept {
+  return storeWhenNotSmaller && entry.IsCompressed() &&
+         blockSize >= static_cast<std::size_t>(entry.DataSize);
+}
+
+// Writes the file's bytes where the entry's compressed block was to go and turns its
+// record into the one packing the file stored writes: PackingMethod 0, UnpackedSize 0,
+// DataSize the file's length. The name, Reserved and TimeStamp are the same for both, and
+// so is the record's length, so nothing else in the header moves.
+Status WriteStoredInstead(ArchiveWriter& writer, const PboEntry& entry, const std::uint8_t* content,
+                          std::size_t size) {
+  // The five fields lie in table order, DataSize last.
+  const auto dataSizeAt = static_cast<std::uint64_t>(entry.DataSizeOffset);
+  const std::uint64_t methodAt = dataSizeAt - (kRecordFieldsSize - 4);
+  const std::uint64_t unpackedSizeAt = methodAt + 4;
+  Status status = writer.Append(content, size);
+  if (status) status = writer.PatchLe32(methodAt, static_cast<std::uint32_t>(kStoredMethod));
+  if (status) status = writer.PatchLe32(unpackedSizeAt, 0);
+  if (status) status = writer.PatchLe32(dataSizeAt, static_cast<std::uint32_t>(size));
+  return status;
+}
+
+// A compressed entry's block as the packer made it, with the file's bytes at hand.
+Status WriteCompressed(ArchiveWriter& writer, const PboEntry& entry,
+                       const std::vector<std::uint8_t>& block,
+                       const std::vector<std::uint8_t>& content, bool storeWhenNotSmaller) {
+  if (StoreInstead(storeWhenNotSmaller, entry, block.size())) {
+    return WriteStoredInstead(writer, entry, content.data(), content.size());
+  }
+  return WriteBlock(writer, entry, block.data(), block.size());
+}
+
+// A block a BlockCompressor handed over, the file read again when its bytes go in the
+// block's place (the compressor keeps only the block). The file must still have the
+// length its record was laid out with.
+Status WriteHandedBlock(FileSystem& fs, const std::string& path, ArchiveWriter& writer,
+                        const PboEntry& entry, const std::uint8_t* block, std::size_t size,
+                        bool storeWhenNotSmaller) {
+  if (!StoreInstead(storeWhenNotSmaller, entry, size))
+    return WriteBlock(writer, entry, block, size);
+  std::unique_ptr<FileView> file;
+  const IoResult read = fs.ViewFile(path, file);
+  if (!read) return Status::Failed(StatusCode::kCannotReadFile, path, read.reason);
+  if (file->size() != static_cast<std::size_t>(entry.DataSize)) {
+    return Status::Failed(StatusCode::kFileChangedLength, path);
+  }
+  return WriteStoredInstead(writer, entry, file->data(), file->size());
+}
+
 // Every block in turn, written by the calling thread (a large entry parsed by
 // `entryWorkers` threads meanwhile). Progress comes after every entry and, while an entry
 // is compressed, whenever the bytes done reach a multiple of 1000; both the progress and
 // the stop checks come from the calling thread.
 Status WriteBlocksInTurn(FileSystem& fs, const PackPlan& plan, ArchiveWriter& writer,
-                         unsigned entryWorkers, OperationObserver& observer) {
+                         unsigned entryWorkers, bool storeWhenNotSmaller,
+                         OperationObserver& observer) {
   std::int64_t done = 0;
   std::vector<std::uint8_t> content;
   StopCheck stop(observer);
@@ -73,7 +127,7 @@ Status WriteBlocksInTurn(FileSystem& fs, const PackPlan& plan, ArchiveWriter& wr
       };
       const std::vector<std::uint8_t> block =
           CompressEntryParallel(content.data(), content.size(), {entryWorkers, 0}, onGroup);
-      status = WriteBlock(writer, entry, block.data(), block.size());
+      status = WriteCompressed(writer, entry, block, content, storeWhenNotSmaller);
     } else {
       status = WriteBlock(writer, entry, content.data(), content.size());
     }
@@ -85,7 +139,8 @@ Status WriteBlocksInTurn(FileSystem& fs, const PackPlan& plan, ArchiveWriter& wr
 }
 
 Status WriteBlocksWith(BlockCompressor& compressor, FileSystem& fs, const PackPlan& plan,
-                       ArchiveWriter& writer, OperationObserver& observer) {
+                       ArchiveWriter& writer, bool storeWhenNotSmaller,
+                       OperationObserver& observer) {
   std::vector<BlockJob> jobs;
   std::vector<std::size_t> entryOf;
   for (std::size_t i = 0; i < plan.table.size(); ++i) {
@@ -96,7 +151,9 @@ Status WriteBlocksWith(BlockCompressor& compressor, FileSystem& fs, const PackPl
     entryOf.push_back(i);
   }
   auto consume = [&](std::size_t job, const std::uint8_t* block, std::size_t size) {
-    return WriteBlock(writer, plan.table[entryOf[job]], block, size);
+    const std::size_t i = entryOf[job];
+    return WriteHandedBlock(fs, plan.files[i], writer, plan.table[i], block, size,
+                            storeWhenNotSmaller);
   };
   auto progress = [&](std::uint64_t done, std::string_view entry) {
     observer.OnProgress({static_cast<std::int64_t>(done), plan.total, entry});
@@ -122,8 +179,10 @@ Status PackFolder(FileSystem& fs, const std::string& source, const std::string& 
     if (status = writer.Open(); !status) return status;
     if (status = writer.Append(plan.header.data(), plan.header.size()); !status) return status;
     status = options.compressor != nullptr
-                 ? WriteBlocksWith(*options.compressor, fs, plan, writer, observer)
-                 : WriteBlocksInTurn(fs, plan, writer, options.entryWorkers, observer);
+                 ? WriteBlocksWith(*options.compressor, fs, plan, writer,
+                                   options.storeWhenNotSmaller, observer)
+                 : WriteBlocksInTurn(fs, plan, writer, options.entryWorkers,
+                                     options.storeWhenNotSmaller, observer);
     if (!status) return status;
     if (options.sha1Trailer) {
       if (status = writer.AppendSha1Trailer(); !status) return status;
