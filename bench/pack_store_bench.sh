@@ -93,6 +93,6 @@ for i in 0 1 2 3; do
     "$(awk "BEGIN { print $seconds / $base_time }")"
 done
 echo "(ratios against the default pack; $rounds rounds; input $input bytes)"
-"$pbo" list out0/Vehicles.pbo | awk '/compressed/ { c++ } /stored/ { s++ } END {
+"$pbo" list out0/Vehicles.pbo | awk '$1 == "compressed" { c++ } $1 == "stored" { s++ } END {
   printf "default pack: %d entries compressed, %d stored\n", c, s }'
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
