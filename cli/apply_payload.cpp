@@ -233,6 +233,7 @@ int ApplyPayload(FileSystem& fs, const maker::RunnerPayload& payload, const Appl
     PatchSettings settings;
     settings.jobs = options.jobs;
     settings.quiet = options.quiet;
+    settings.compressAll = options.compressAll;
     settings.judge = JudgeOf(jobs[i], knowledge);
     settings.remove = knowledge.manifest.DetailsOf(jobs[i].target).remove;
     const PatchOutcome outcome = PatchArchive(fs, jobs[i].archive, layOver, settings);

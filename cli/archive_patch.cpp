@@ -143,6 +143,9 @@ PatchOutcome PatchInTemporaryFolder(FileSystem& fs, const std::string& archive,
     const auto known = kept.methods.find(FoldedName(name));
     return known != kept.methods.end() ? known->second : PackMethod::kCompressed;
   };
+  // A file packed compressed whose block would not be smaller is stored, unless asked not
+  // to; an entry the archive had stored is stored anyway.
+  pack.storeWhenNotSmaller = !settings.compressAll;
   pack.properties = kept.properties;
   pack.productEntry = kept.productEntry;
   pack.sha1Trailer = kept.sha1Trailer;

@@ -40,6 +40,9 @@ using Judge = std::function<JudgedTree(FileSystem& fs, const std::string& tree)>
 struct PatchSettings {
   unsigned jobs = 0;  // 0: one per processor
   bool quiet = false;
+  // Every file packed compressed keeps its block; otherwise one whose block would not be
+  // smaller than the file is stored.
+  bool compressAll = false;
   Judge judge;  // none: every archive is patched
   // Entries taken out of the tree once the patch's files are laid over ('\'-separated,
   // each a safe entry name), letter case folded as the archive's names are; an absent one

@@ -142,6 +142,8 @@ int RunPack(const PackCommandOptions& options) {
   }
   if (!options.prefix.empty()) pack.properties.emplace_back("prefix", options.prefix);
   pack.sha1Trailer = options.sha1;
+  // An entry that would grow when compressed costs room and decoding time for nothing.
+  pack.storeWhenNotSmaller = !options.compressAll;
   // The archive it replaces goes to ".bak" only once the new one reads back whole.
   pack.checkBeforeCommit = [&](const std::string& temporary) {
     return CheckWrittenArchive(*fs, temporary, output);

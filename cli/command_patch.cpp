@@ -75,6 +75,7 @@ int RunPatch(const PatchOptions& options) {
   PatchSettings settings;
   settings.jobs = options.jobs;
   settings.quiet = options.quiet;
+  settings.compressAll = options.compressAll;
   settings.remove = std::move(removals);
   switch (PatchArchive(*fs, options.archive, fromFolder, settings)) {
     case PatchOutcome::kPatched:

@@ -27,6 +27,7 @@ struct PackCommandOptions {
   std::string destination;
   bool store = false;
   std::vector<std::string> storeOnly;  // files stored, the rest compressed
+  bool compressAll = false;            // keep a compressed block even when it is no smaller
   std::vector<std::string> excludes;
   std::string prefix;  // when set, a properties record with "prefix" is written
   bool sha1 = false;   // append the SHA-1 trailer of later archives
@@ -43,6 +44,7 @@ struct PatchOptions {
   std::string archive;
   std::string patchFolder;
   std::vector<std::string> remove;  // entries taken out of the archive ('/' or '\\')
+  bool compressAll = false;         // keep a compressed block even when it is no smaller
   unsigned jobs = 0;
   bool quiet = false;
 };
@@ -61,6 +63,7 @@ struct ApplyOptions {
   std::string runner;                 // the patch runner whose payload is applied
   std::vector<std::string> archives;  // each one a target of the patch, by file name
   bool check = false;                 // classify each archive and change nothing
+  bool compressAll = false;           // keep a compressed block even when it is no smaller
   unsigned jobs = 0;
   bool quiet = false;
 };

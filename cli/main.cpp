@@ -22,6 +22,12 @@ void AddQuiet(CLI::App& command, bool& quiet) {
   command.add_flag("-q,--quiet", quiet, "No progress bar and no summary line");
 }
 
+void AddCompressAll(CLI::App& command, bool& compressAll) {
+  command.add_flag("--compress-all", compressAll,
+                   "Keep every compressed entry compressed; by default a file whose compressed "
+                   "block would not be smaller than the file is stored");
+}
+
 void AddJobs(CLI::App& command, unsigned& jobs) {
   command.add_option("-j,--jobs", jobs, "Threads that compress (default: one per processor)")
       ->check(CLI::Range(1u, 256u));
@@ -76,6 +82,7 @@ void Describe(CLI::App& app, Commands& c) {
                    "the library's own unpacker reads such an archive as empty)");
   pack->add_flag("--sha1", c.pack.sha1,
                  "Append a zero byte and the SHA-1 of the archive, as later archives end");
+  AddCompressAll(*pack, c.pack.compressAll);
   AddJobs(*pack, c.pack.jobs);
   AddQuiet(*pack, c.pack.quiet);
 
@@ -96,6 +103,7 @@ void Describe(CLI::App& app, Commands& c) {
                    "letter case ignored, an absent one is no fault); repeatable")
       ->allow_extra_args(false)
       ->type_name("NAME");
+  AddCompressAll(*patch, c.patch.compressAll);
   AddJobs(*patch, c.patch.jobs);
   AddQuiet(*patch, c.patch.quiet);
 
@@ -130,6 +138,7 @@ void Describe(CLI::App& app, Commands& c) {
       "Exit codes: 0 every archive patched (or ready, with --check) or already patched; 3 some "
       "archive is another version and nothing failed; 1 a failure (the run ends at it); 2 bad "
       "usage; 130/143 stopped.");
+  AddCompressAll(*apply, c.apply.compressAll);
   AddJobs(*apply, c.apply.jobs);
   AddQuiet(*apply, c.apply.quiet);
 

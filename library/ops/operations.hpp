@@ -102,6 +102,12 @@ struct PackOptions {
   // it (ArchiveLock). Its archive must be `archivePath`. Null: the pack locks the archive
   // while it writes it.
   ArchiveLock* archiveLock = nullptr;
+  // An entry packed compressed whose block comes out no smaller than its file is stored
+  // instead (its file's bytes, its record a stored entry's: what packing the file stored
+  // gives), and so is an empty file packed compressed. Off: every entry packed compressed
+  // keeps its block whatever its length, as the library's own packers and their callers
+  // expect. The progress is the same either way.
+  bool storeWhenNotSmaller = false;
   // Compresses the blocks; null: each on the calling thread, in turn.
   BlockCompressor* compressor = nullptr;
   // Without a compressor: worker threads that compress the files ahead, a file each, while

@@ -1,10 +1,12 @@
 // Packing: the plan (checks, walk, header), the archive opened under a temporary name, the
 // header, each entry's block (a stored entry's file unchanged, a compressed entry's
-// stream and checksum, its real length patched into its record once written), the
+// stream and checksum, its real length patched into its record once written, or the file
+// itself when asked for and the block would not be smaller), the
 // trailer when asked for, the caller's check when asked for, and the commit that puts the
 // new archive in place (the previous one becoming the backup).
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -52,12 +54,63 @@ Status WriteBlock(ArchiveWriter& writer, const PboEntry& entry, const std::uint8
   return status;
 }
 
+// True when a compressed entry's block is to give way to its file's bytes: asked for, and
+// the block (checksum included) would not be smaller than the file.
+bool StoreInstead(bool storeWhenNotSmaller, const PboEntry& entry, std::size_t blockSize) noexcept {
+  return storeWhenNotSmaller && entry.IsCompressed() &&
+         blockSize >= static_cast<std::size_t>(entry.DataSize);
+}
+
+// Writes the file's bytes where the entry's compressed block was to go and turns its
+// record into the one packing the file stored writes: PackingMethod 0, UnpackedSize 0,
+// DataSize the file's length. The name, Reserved and TimeStamp are the same for both, and
+// so is the record's length, so nothing else in the header moves.
+Status WriteStoredInstead(ArchiveWriter& writer, const PboEntry& entry, const std::uint8_t* content,
+                          std::size_t size) {
+  // The five fields lie in table order, DataSize last.
+  const auto dataSizeAt = static_cast<std::uint64_t>(entry.DataSizeOffset);
+  const std::uint64_t methodAt = dataSizeAt - (kRecordFieldsSize - 4);
+  const std::uint64_t unpackedSizeAt = methodAt + 4;
+  Status status = writer.Append(content, size);
+  if (status) status = writer.PatchLe32(methodAt, static_cast<std::uint32_t>(kStoredMethod));
+  if (status) status = writer.PatchLe32(unpackedSizeAt, 0);
+  if (status) status = writer.PatchLe32(dataSizeAt, static_cast<std::uint32_t>(size));
+  return status;
+}
+
+// A compressed entry's block as the packer made it, with the file's bytes at hand.
+Status WriteCompressed(ArchiveWriter& writer, const PboEntry& entry,
+                       const std::vector<std::uint8_t>& block,
+                       const std::vector<std::uint8_t>& content, bool storeWhenNotSmaller) {
+  if (StoreInstead(storeWhenNotSmaller, entry, block.size())) {
+    return WriteStoredInstead(writer, entry, content.data(), content.size());
+  }
+  return WriteBlock(writer, entry, block.data(), block.size());
+}
+
+// A block a BlockCompressor handed over, the file read again when its bytes go in the
+// block's place (the compressor keeps only the block). The file must still have the
+// length its record was laid out with.
+Status WriteHandedBlock(FileSystem& fs, const std::string& path, ArchiveWriter& writer,
+                        const PboEntry& entry, const std::uint8_t* block, std::size_t size,
+                        bool storeWhenNotSmaller) {
+  if (!StoreInstead(storeWhenNotSmaller, entry, size))
+    return WriteBlock(writer, entry, block, size);
+  std::unique_ptr<FileView> file;
+  const IoResult read = fs.ViewFile(path, file);
+  if (!read) return Status::Failed(StatusCode::kCannotReadFile, path, read.reason);
+  if (file->size() != static_cast<std::size_t>(entry.DataSize)) {
+    return Status::Failed(StatusCode::kFileChangedLength, path);
+  }
+  return WriteStoredInstead(writer, entry, file->data(), file->size());
+}
+
 // Every block compressed ahead on other threads, a file on each, and written in turn by
 // the calling thread, which follows each entry's groups as they are done and asks for a
 // stop and reports progress at each exactly where WriteBlocksInTurn does on its own.
-Status WriteBlocksAhead(BlocksAhead& ahead, const PackPlan& plan,
+Status WriteBlocksAhead(FileSystem& fs, BlocksAhead& ahead, const PackPlan& plan,
                         const std::vector<std::size_t>& entryOf, ArchiveWriter& writer,
-                        OperationObserver& observer) {
+                        bool storeWhenNotSmaller, OperationObserver& observer) {
   std::int64_t done = 0;
   std::vector<std::uint8_t> block;
   StopCheck stop(observer);
@@ -72,7 +125,9 @@ Status WriteBlocksAhead(BlocksAhead& ahead, const PackPlan& plan,
     };
     Status status = ahead.Follow(job, afterGroup, onMark, block);
     if (!status) return status;
-    if (status = WriteBlock(writer, entry, block.data(), block.size()); !status) return status;
+    status = WriteHandedBlock(fs, plan.files[i], writer, entry, block.data(), block.size(),
+                              storeWhenNotSmaller);
+    if (!status) return status;
     done = base + entry.DataSize;
     observer.OnProgress({done, plan.total, {}, i + 1});
   }
@@ -85,7 +140,7 @@ Status WriteBlocksAhead(BlocksAhead& ahead, const PackPlan& plan,
 // a file per thread costs nothing extra.
 std::optional<Status> TryWriteBlocksAhead(FileSystem& fs, const PackPlan& plan,
                                           ArchiveWriter& writer, unsigned workers,
-                                          OperationObserver& observer) {
+                                          bool storeWhenNotSmaller, OperationObserver& observer) {
   if (workers <= 1) return std::nullopt;
   std::vector<AheadJob> jobs;
   std::vector<std::size_t> entryOf;
@@ -100,15 +155,17 @@ std::optional<Status> TryWriteBlocksAhead(FileSystem& fs, const PackPlan& plan,
   if (jobs.size() <= 1) return std::nullopt;
   BlocksAhead ahead(fs, jobs, std::min(workers, static_cast<unsigned>(jobs.size())), &ReadSource);
   if (!ahead.HasWorkers()) return std::nullopt;
-  return WriteBlocksAhead(ahead, plan, entryOf, writer, observer);
+  return WriteBlocksAhead(fs, ahead, plan, entryOf, writer, storeWhenNotSmaller, observer);
 }
 
 // Every block in turn, written and compressed by the calling thread. Progress comes after every
 // entry and, while an entry is compressed, whenever the bytes done reach a multiple of 1000; both
 // the progress and the stop checks come from the calling thread.
 Status WriteBlocksInTurn(FileSystem& fs, const PackPlan& plan, ArchiveWriter& writer,
-                         unsigned workers, OperationObserver& observer) {
-  if (auto ahead = TryWriteBlocksAhead(fs, plan, writer, workers, observer)) return *ahead;
+                         unsigned workers, bool storeWhenNotSmaller, OperationObserver& observer) {
+  if (auto ahead = TryWriteBlocksAhead(fs, plan, writer, workers, storeWhenNotSmaller, observer)) {
+    return *ahead;
+  }
   std::int64_t done = 0;
   std::vector<std::uint8_t> content;
   StopCheck stop(observer);
@@ -127,7 +184,7 @@ Status WriteBlocksInTurn(FileSystem& fs, const PackPlan& plan, ArchiveWriter& wr
       };
       const std::vector<std::uint8_t> block =
           CompressEntry(content.data(), content.size(), onGroup);
-      status = WriteBlock(writer, entry, block.data(), block.size());
+      status = WriteCompressed(writer, entry, block, content, storeWhenNotSmaller);
     } else {
       status = WriteBlock(writer, entry, content.data(), content.size());
     }
@@ -139,7 +196,8 @@ Status WriteBlocksInTurn(FileSystem& fs, const PackPlan& plan, ArchiveWriter& wr
 }
 
 Status WriteBlocksWith(BlockCompressor& compressor, FileSystem& fs, const PackPlan& plan,
-                       ArchiveWriter& writer, OperationObserver& observer) {
+                       ArchiveWriter& writer, bool storeWhenNotSmaller,
+                       OperationObserver& observer) {
   std::vector<BlockJob> jobs;
   std::vector<std::size_t> entryOf;
   for (std::size_t i = 0; i < plan.table.size(); ++i) {
@@ -150,7 +208,9 @@ Status WriteBlocksWith(BlockCompressor& compressor, FileSystem& fs, const PackPl
     entryOf.push_back(i);
   }
   auto consume = [&](std::size_t job, const std::uint8_t* block, std::size_t size) {
-    return WriteBlock(writer, plan.table[entryOf[job]], block, size);
+    const std::size_t i = entryOf[job];
+    return WriteHandedBlock(fs, plan.files[i], writer, plan.table[i], block, size,
+                            storeWhenNotSmaller);
   };
   auto progress = [&](std::uint64_t done, std::string_view entry) {
     observer.OnProgress({static_cast<std::int64_t>(done), plan.total, entry});
@@ -176,8 +236,10 @@ Status PackFolder(FileSystem& fs, const std::string& source, const std::string& 
     if (status = writer.Open(); !status) return status;
     if (status = writer.Append(plan.header.data(), plan.header.size()); !status) return status;
     status = options.compressor != nullptr
-                 ? WriteBlocksWith(*options.compressor, fs, plan, writer, observer)
-                 : WriteBlocksInTurn(fs, plan, writer, options.entryWorkers, observer);
+                 ? WriteBlocksWith(*options.compressor, fs, plan, writer,
+                                   options.storeWhenNotSmaller, observer)
+                 : WriteBlocksInTurn(fs, plan, writer, options.entryWorkers,
+                                     options.storeWhenNotSmaller, observer);
     if (!status) return status;
     if (options.sha1Trailer) {
       if (status = writer.AppendSha1Trailer(); !status) return status;

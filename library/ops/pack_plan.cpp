@@ -31,7 +31,9 @@ class TableBuilder {
       return Status::Failed(StatusCode::kFolderTooLarge, file.path);
     }
     const auto size = static_cast<std::int32_t>(file.size);
-    const PackMethod method = options_.methodFor ? options_.methodFor(file.name) : options_.method;
+    PackMethod method = options_.methodFor ? options_.methodFor(file.name) : options_.method;
+    // An empty file has no block either way: no compressed one can be smaller.
+    if (size == 0 && options_.storeWhenNotSmaller) method = PackMethod::kStored;
     PboEntry entry;
     entry.Name = file.name;
     entry.TimeStamp = PboTimeStamp(fs_, file.lastWrite);

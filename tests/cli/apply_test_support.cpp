@@ -46,6 +46,7 @@ ApplyRun ApplyTest::Apply(const maker::RunnerPayload& payload,
   tool::ApplyOptions options;
   for (const fs::path& archive : archives) options.archives.push_back(archive.string());
   options.jobs = 2;
+  options.compressAll = compressAll;
   ApplyRun run;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();

@@ -36,7 +36,7 @@ class ApplyTest : public ToolTest {
   fs::path Game(const std::string& name) const { return dir() / "game" / name; }
 
   // tool::ApplyPayload in this process on `fileSystem` (the system's when null), its
-  // output lines caught.
+  // output lines caught; with --compress-all when `compressAll` is set.
   ApplyRun Apply(const maker::RunnerPayload& payload, const std::vector<fs::path>& archives,
                  FileSystem* fileSystem = nullptr) const;
 
@@ -51,6 +51,8 @@ class ApplyTest : public ToolTest {
   // The patch of both archives, folders named in any letter case: three files for Torvik
   // (one new), one for Other.
   static maker::RunnerPayload TwoTargets();
+
+  bool compressAll = false;
 
  private:
   std::optional<std::string> previousTmp_;

@@ -25,6 +25,8 @@ using tool::ApplyPayload;
 using ApplyPayloadTest = ApplyTest;
 
 TEST_F(ApplyPayloadTest, LaysThePayloadOverEachTargetKeepingMethodsAndTheOldArchives) {
+  // Every file here is too small to shrink: each keeps its method as the archive had it.
+  compressAll = true;
   const Bytes torvik = ReadBytes(Game("Torvik.pbo"));
   const Bytes other = ReadBytes(Game("other.PBO"));
   const ApplyRun run = Apply(TwoTargets(), {Game("Torvik.pbo"), Game("other.PBO")});

@@ -52,6 +52,8 @@ std::vector<std::pair<std::string, Bytes>> Replaced(const OtherCase& c) {
 using NameFoldingApplyTest = ApplyTest;
 
 TEST_F(NameFoldingApplyTest, APatchFileReplacesTheEntryOfTheOtherLetterCase) {
+  // Every file here is too small to shrink: each keeps its method as the archive had it.
+  compressAll = true;
   for (const OtherCase& c : kOtherCases) {
     SCOPED_TRACE(c.what);
     const fs::path archive = dir() / c.what / "Accents.pbo";

@@ -12,14 +12,23 @@
 namespace pbo::tooltest {
 namespace {
 
+// How the library packs, as the tool's three ways ask for it.
+enum class Packing {
+  kDefault,      // compressed, a block that would not be smaller stored instead
+  kCompressAll,  // every entry compressed (the library's PackCompressed)
+  kStore,        // every entry stored (PackStored)
+};
+
 // What the library's packer writes for `folder` into `destination`.
-Bytes LibraryArchive(const fs::path& folder, const fs::path& destination, bool compressed) {
+Bytes LibraryArchive(const fs::path& folder, const fs::path& destination,
+                     Packing packing = Packing::kDefault) {
   PosixFileSystem posix;
   OperationObserver quiet;
   fs::create_directories(destination);
-  const Status status = compressed
-                            ? PackCompressed(posix, folder.string(), destination.string(), quiet)
-                            : PackStored(posix, folder.string(), destination.string(), quiet);
+  PackOptions options;
+  options.method = packing == Packing::kStore ? PackMethod::kStored : PackMethod::kCompressed;
+  options.storeWhenNotSmaller = packing == Packing::kDefault;
+  const Status status = PackFolder(posix, folder.string(), destination.string(), options, quiet);
   EXPECT_TRUE(status) << static_cast<int>(status.code) << " " << status.path;
   return ReadBytes(destination / (folder.filename().string() + ".pbo"));
 }
@@ -43,18 +52,22 @@ TEST_F(ToolPackTest, OutputIsByteForByteTheLibrarysForEveryThreadCount) {
   const fs::path tree = dir() / "mod";
   WriteSmallTree(tree);
   testdata::WriteAddonTree(tree / "addon", 1500 * 1024, 11);
-  for (const bool compressed : {true, false}) {
-    const Bytes expected = LibraryArchive(tree, dir() / "lib", compressed);
+  const std::pair<Packing, const char*> ways[] = {{Packing::kDefault, nullptr},
+                                                  {Packing::kCompressAll, "--compress-all"},
+                                                  {Packing::kStore, "--store"}};
+  for (const auto& [packing, flag] : ways) {
+    fs::remove_all(dir() / "lib");
+    const Bytes expected = LibraryArchive(tree, dir() / "lib", packing);
     ASSERT_FALSE(expected.empty());
     for (const char* jobs : {"1", "2", "5"}) {
       fs::remove_all(dir() / "out");
       fs::create_directories(dir() / "out");
       std::vector<std::string> args = {"pack", "-q", "-j", jobs, "mod", "out"};
-      if (!compressed) args.push_back("--store");
+      if (flag != nullptr) args.push_back(flag);
       const ToolRun run = Run(args);
       ASSERT_EQ(run.exitCode, 0) << run.err;
       EXPECT_TRUE(ReadBytes(dir() / "out" / "mod.pbo") == expected)
-          << (compressed ? "compressed" : "stored") << " with -j " << jobs;
+          << (flag != nullptr ? flag : "default") << " with -j " << jobs;
     }
   }
 }
@@ -71,7 +84,7 @@ TEST_F(ToolPackTest, ExcludedFilesLeaveTheArchiveOfTheRest) {
   fs::remove(tree / "notes.bak");
   fs::remove(tree / "Data" / "old.BAK");
   fs::remove_all(tree / "work");
-  EXPECT_TRUE(ReadBytes(dir() / "out.pbo") == LibraryArchive(tree, dir() / "lib", true));
+  EXPECT_TRUE(ReadBytes(dir() / "out.pbo") == LibraryArchive(tree, dir() / "lib"));
 }
 
 TEST_F(ToolPackTest, KeepsThePreviousArchiveWithBakAppended) {
@@ -102,7 +115,7 @@ TEST_F(ToolPackTest, PrefixWritesAPropertiesRecordBeforeTheLibrarysLayout) {
                                                            properties.size())) == properties);
   // After it comes exactly the library's archive of the same folder.
   EXPECT_TRUE(Bytes(archive.begin() + static_cast<std::ptrdiff_t>(properties.size()),
-                    archive.end()) == LibraryArchive(dir() / "mod", dir() / "lib", true));
+                    archive.end()) == LibraryArchive(dir() / "mod", dir() / "lib"));
   const ToolRun unpacked = Run({"unpack", "-q", "mod.pbo", "out"});
   ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
   EXPECT_EQ(TreeContents(dir() / "out" / "mod"), TreeContents(dir() / "mod"));

@@ -64,8 +64,9 @@ TEST_F(ToolPatchTest, LinksInThePatchAreNamedAndNeverFollowed) {
 TEST_F(ToolPatchTest, EachEntryKeepsItsPackingMethodAndNewFilesAreCompressed) {
   // Some engines refuse compressed scripts: a stored entry must stay stored when patched.
   WriteBytes(dir() / "Torvik" / "init.sqf", BytesOf("hint \"stored script\";"));
-  const ToolRun packed =
-      Run({"pack", "-q", "Torvik", "game", "--store-only", "*.sqf", "--store-only", "data\\**"});
+  // Every file here is too small to shrink: --compress-all keeps each method as asked.
+  const ToolRun packed = Run({"pack", "-q", "--compress-all", "Torvik", "game", "--store-only",
+                              "*.sqf", "--store-only", "data\\**"});
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
   const std::map<std::string, std::string> before = {
       {"config.cpp", "compressed"}, {"data\\\\keep.txt", "stored"}, {"init.sqf", "stored"}};
@@ -74,7 +75,7 @@ TEST_F(ToolPatchTest, EachEntryKeepsItsPackingMethodAndNewFilesAreCompressed) {
   WriteBytes(dir() / "patch" / "INIT.sqf", BytesOf("hint \"patched script\";"));
   WriteBytes(dir() / "patch" / "config.cpp", BytesOf("class New {};"));
   WriteBytes(dir() / "patch" / "extra.sqf", BytesOf("hint \"new script\";"));
-  const ToolRun run = Run({"patch", "-q", "game/Torvik.pbo", "patch"});
+  const ToolRun run = Run({"patch", "-q", "--compress-all", "game/Torvik.pbo", "patch"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::map<std::string, std::string> after = before;
   after["extra.sqf"] = "compressed";
@@ -113,7 +114,8 @@ TEST_F(ToolPatchTest, KeepsHeaderPropertiesOfLaterArchives) {
 }
 
 TEST_F(ToolPatchTest, FailuresLeaveTheArchiveUntouched) {
-  ASSERT_EQ(Run({"pack", "-q", "Torvik", "game"}).exitCode, 0);
+  // Compressed, so that the last byte damaged below is a checksum's.
+  ASSERT_EQ(Run({"pack", "-q", "--compress-all", "Torvik", "game"}).exitCode, 0);
   const Bytes original = ReadBytes(dir() / "game" / "Torvik.pbo");
   {
     const ToolRun run = Run({"patch", "game/Torvik.pbo", "no-such-patch"});

@@ -15,10 +15,17 @@ TEST_F(ToolUsageTest, HelpAndVersion) {
     std::string shown;
   };
   const Case cases[] = {
-      {{"--help"}, "Subcommands:"},      {{"--version"}, "pbo 1."},
-      {{"list", "--help"}, "--json"},    {{"unpack", "--help"}, "--stdout"},
-      {{"pack", "--help"}, "--exclude"}, {{"verify", "--help"}, "ARCHIVE"},
+      {{"--help"}, "Subcommands:"},
+      {{"--version"}, "pbo 1."},
+      {{"list", "--help"}, "--json"},
+      {{"unpack", "--help"}, "--stdout"},
+      {{"pack", "--help"}, "--exclude"},
+      {{"verify", "--help"}, "ARCHIVE"},
       {{"patch", "--help"}, "PATCHDIR"},
+      // Each command that compresses can be told to keep every compressed block.
+      {{"pack", "--help"}, "--compress-all"},
+      {{"patch", "--help"}, "--compress-all"},
+      {{"apply", "--help"}, "--compress-all"},
   };
   for (const Case& c : cases) {
     const ToolRun run = Run(c.args);
