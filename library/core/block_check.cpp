@@ -80,14 +80,30 @@ void DecodeChunk(const std::uint8_t* in, std::size_t begin, std::size_t length,
       p += count;
     }
   }
+  // Summed a stretch at a time in a loop the compiler can widen; only a stretch that holds
+  // window cells is gone over again to count them.
+  constexpr std::size_t kStretch = 4096;
   std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    const Cell cell = out[i];
-    if (cell < kWindowCell) {
-      sum += cell;
-    } else {
-      if (summary.uses.empty()) summary.uses.assign(kWindow, 0);
-      ++summary.uses[cell - kWindowCell];
+  for (std::size_t start = 0; start < length; start += kStretch) {
+    const std::size_t end = std::min(length, start + kStretch);
+    std::uint32_t stretchSum = 0;
+    unsigned any = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      stretchSum += out[i];
+      any |= out[i];
+    }
+    if (any < kWindowCell) {
+      sum += stretchSum;
+      continue;
+    }
+    if (summary.uses.empty()) summary.uses.assign(kWindow, 0);
+    for (std::size_t i = start; i < end; ++i) {
+      const Cell cell = out[i];
+      if (cell < kWindowCell) {
+        sum += cell;
+      } else {
+        ++summary.uses[cell - kWindowCell];
+      }
     }
   }
   summary.knownSum = sum;
@@ -95,13 +111,13 @@ void DecodeChunk(const std::uint8_t* in, std::size_t begin, std::size_t length,
   summary.tail.assign(out + length - kept, out + length);
 }
 
-std::size_t ChunkSizeFor(std::size_t size, const BlockCheckOptions& how) noexcept {
+}  // namespace
+
+std::size_t CheckChunkSize(std::size_t size, const BlockCheckOptions& how) noexcept {
   if (how.chunkSize != 0) return how.chunkSize;
   const std::size_t threads = std::max(1u, how.threads);
   return std::clamp(size / (kChunksPerThread * threads), kMinAutoChunk, kMaxAutoChunk);
 }
-
-}  // namespace
 
 std::vector<BlockCut> CutCompressedBlock(const std::uint8_t* in, std::size_t inSize,
                                          std::int32_t unpackedSize, std::size_t chunkSize,
@@ -159,7 +175,7 @@ DecodeResult CheckCompressedBlock(const std::uint8_t* in, std::size_t inSize,
   if (unpackedSize <= 0) return result;
   const auto size = static_cast<std::size_t>(unpackedSize);
   const std::vector<BlockCut> cuts =
-      CutCompressedBlock(in, inSize, unpackedSize, ChunkSizeFor(size, how), result);
+      CutCompressedBlock(in, inSize, unpackedSize, CheckChunkSize(size, how), result);
   if (result.status != DecodeStatus::kOk) return result;
 
   const std::size_t chunks = cuts.size() - 1;

@@ -29,6 +29,10 @@ struct BlockCheckOptions {
   std::size_t chunkSize = 0;
 };
 
+// The content bytes per chunk CheckCompressedBlock asks for with `how` (a chunk ends at
+// the first group start at or past it).
+std::size_t CheckChunkSize(std::size_t size, const BlockCheckOptions& how) noexcept;
+
 // Where a chunk begins: a group start, by its offset in the stream and in the content.
 struct BlockCut {
   std::size_t in = 0;
