@@ -11,14 +11,18 @@
 #     FIXTURE  its test fixture (build/native-release/bin/pbo_tool_fixture)
 #     MEGABYTES the file's size (24), ROUNDS rounds of each (5)
 #
-# The same files (same seeds) every time, so runs on different code compare. Works in a
-# new temporary folder, removed at the end unless PBO_BENCH_KEEP is set.
+# The same files (same seeds) every time, so runs on different code compare. With
+# PBO_BASELINE set to another build's tool, that one runs in every round as well (ours,
+# the baseline, gzip) and gets its own row, so before and after come from the same
+# minutes of the machine. Works in a new temporary folder, removed at the end unless
+# PBO_BENCH_KEEP is set.
 set -euo pipefail
 
 pbo=$(realpath "$1")
 fixture=$(realpath "$2")
 megabytes=${3:-24}
 rounds=${4:-5}
+baseline=${PBO_BASELINE:+$(realpath "$PBO_BASELINE")}
 work=$(mktemp -d "${TMPDIR:-/tmp}/pbo-single-file.XXXXXX")
 cd "$work"
 [ -n "${PBO_BENCH_KEEP:-}" ] || trap 'cd / && rm -rf "$work"' EXIT
@@ -44,22 +48,34 @@ median() {  # FILE COLUMN
 
 for kind in text model; do
   file=$(ls "$kind"/*)
-  rm -f "ours-$kind" "gzip-$kind"
+  rm -f "ours-$kind" "base-$kind" "gzip-$kind"
   for round in $(seq 1 "$rounds"); do
     echo "   $kind round $round, load $(cut -d" " -f1-3 /proc/loadavg)"
     rm -f "out/$kind.pbo" "out/$kind.pbo.bak"
     timed "ours-$kind" "$pbo" pack -q "$kind" out
+    if [ -n "$baseline" ]; then
+      mkdir -p base && rm -f "base/$kind.pbo" "base/$kind.pbo.bak"
+      timed "base-$kind" "$baseline" pack -q "$kind" base
+    fi
     timed "gzip-$kind" sh -c "gzip -6 <'$file' >'$kind.gz'"
   done
-  ours_wall=$(median "ours-$kind" 1)
-  ours_cpu=$(median "ours-$kind" 2)
   gzip_wall=$(median "gzip-$kind" 1)
   gzip_cpu=$(median "gzip-$kind" 2)
-  printf '%-6s pbo pack %6.3f s wall %6.3f s cpu | gzip -6 %6.3f s wall %6.3f s cpu |' \
-    "$kind" "$ours_wall" "$ours_cpu" "$gzip_wall" "$gzip_cpu"
-  printf ' ratio wall %5.3f cpu %5.3f | %s bytes against %s\n' \
-    "$(awk "BEGIN { print $ours_wall / $gzip_wall }")" \
-    "$(awk "BEGIN { print $ours_cpu / $gzip_cpu }")" \
-    "$(stat -c %s "out/$kind.pbo")" "$(stat -c %s "$kind.gz")"
+  for who in ours ${baseline:+base}; do
+    wall=$(median "$who-$kind" 1)
+    cpu=$(median "$who-$kind" 2)
+    printf '%-6s %-4s pbo pack %6.3f s wall %6.3f s cpu | gzip -6 %6.3f s wall %6.3f s cpu |' \
+      "$kind" "$who" "$wall" "$cpu" "$gzip_wall" "$gzip_cpu"
+    printf ' ratio wall %5.3f cpu %5.3f | %s bytes against %s\n' \
+      "$(awk "BEGIN { print $wall / $gzip_wall }")" "$(awk "BEGIN { print $cpu / $gzip_cpu }")" \
+      "$(stat -c %s "out/$kind.pbo")" "$(stat -c %s "$kind.gz")"
+  done
+  if [ -n "$baseline" ]; then
+    if cmp -s "out/$kind.pbo" "base/$kind.pbo"; then
+      echo "   (ours and the baseline wrote the same archive)"
+    else
+      echo "   (ours and the baseline wrote DIFFERENT archives)"
+    fi
+  fi
 done
 echo "load after: $(cut -d" " -f1-3 /proc/loadavg)"

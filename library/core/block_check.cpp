@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -19,7 +20,7 @@ namespace {
 // program holds up the rest for a quarter of its share at most, within these bounds (a
 // chunk costs its summary, ~25 KB, and the cut walk's bookkeeping).
 constexpr std::size_t kMinAutoChunk = std::size_t{256} << 10;
-constexpr std::size_t kMaxAutoChunk = std::size_t{4} << 20;
+constexpr std::size_t kMaxAutoChunk = std::size_t{1} << 20;
 constexpr std::size_t kChunksPerThread = 4;
 
 // A chunk's content as decoded without its window: values below 256 are bytes; 256 + j
@@ -38,11 +39,10 @@ struct ChunkSummary {
 };
 
 // Decodes the chunk of `length` content bytes that begins at content offset `begin` and
-// stream offset `in` into `cells` (which the cut walk found sound: it is trusted here).
-void DecodeChunk(const std::uint8_t* in, std::size_t begin, std::size_t length,
-                 std::vector<Cell>& cells, ChunkSummary& summary) {
-  cells.resize(std::max(cells.size(), length + kCellSlack));
-  Cell* const out = cells.data();
+// stream offset `in` into `out` (room for length + kCellSlack cells; the stream is one the
+// cut walk found sound, so it is trusted here).
+void DecodeChunk(const std::uint8_t* in, std::size_t begin, std::size_t length, Cell* out,
+                 ChunkSummary& summary) {
   std::size_t p = 0;
   const std::uint8_t* ip = in;
   while (p < length) {
@@ -183,11 +183,16 @@ DecodeResult CheckCompressedBlock(const std::uint8_t* in, std::size_t inSize,
   std::atomic<std::size_t> next{0};
   std::mutex failureMutex;
   std::exception_ptr failure;
+  std::size_t longest = 0;
+  for (std::size_t k = 0; k < chunks; ++k)
+    longest = std::max(longest, cuts[k + 1].out - cuts[k].out);
   auto work = [&]() noexcept {
     try {
-      std::vector<Cell> cells;
+      // Every cell is written before it is read: left uninitialised, and made once for the
+      // longest chunk (growing it would copy it).
+      const std::unique_ptr<Cell[]> cells(new Cell[longest + kCellSlack]);
       for (std::size_t k = next.fetch_add(1); k < chunks; k = next.fetch_add(1)) {
-        DecodeChunk(in + cuts[k].in, cuts[k].out, cuts[k + 1].out - cuts[k].out, cells,
+        DecodeChunk(in + cuts[k].in, cuts[k].out, cuts[k + 1].out - cuts[k].out, cells.get(),
                     summaries[k]);
       }
     } catch (...) {
