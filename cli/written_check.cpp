@@ -20,9 +20,9 @@ Status Bad(const std::string& archive, std::string what) {
 }
 
 // A compressed entry at least this large, whose content is not compared with a file, is
-// checked on `threads` threads without its content decoded into memory: filling a buffer
-// of its length costs a page fault per 4 KiB, and one thread alone made the check of a
-// single 24 MB file a fifth of its pack's time.
+// checked without its content decoded into memory (chunk by chunk, on `threads` threads
+// where that many pay): filling a buffer of its length zeroed it and faulted it in 4 KiB
+// at a time, most of the check's time on a single 24 MB file.
 constexpr std::int32_t kParallelCheckSize = 1 << 20;
 
 // ReadEntryContent's verdict on a compressed entry's block, from CheckCompressedBlock; the

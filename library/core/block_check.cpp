@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "bytes.hpp"
+#include "checksum.hpp"
 
 namespace pbo {
 
@@ -22,6 +23,12 @@ namespace {
 constexpr std::size_t kMinAutoChunk = std::size_t{256} << 10;
 constexpr std::size_t kMaxAutoChunk = std::size_t{1} << 20;
 constexpr std::size_t kChunksPerThread = 4;
+
+// Decoding chunks apart costs about three times the processor time of decoding them in
+// turn (measured on a 24 MB text: 77 ms against 26 ms, the cut walk's 12 ms aside): the
+// cells are twice as wide and each is looked at again to count window bytes. With n
+// threads its wall time is about 3/n of the decode in turn, so it pays from four threads.
+constexpr unsigned kMinThreadsApart = 4;
 
 // A chunk's content as decoded without its window: values below 256 are bytes; 256 + j
 // stands for byte j of the window, the kWindowSize bytes before the chunk.
@@ -111,6 +118,39 @@ void DecodeChunk(const std::uint8_t* in, std::size_t begin, std::size_t length, 
   summary.tail.assign(out + length - kept, out + length);
 }
 
+// Decodes the chunk of `length` content bytes at stream offset `in` into
+// window[kWindow, kWindow + length), window[0, kWindow) holding the bytes before it
+// (spaces before the content), and returns its sum; then moves the last kWindow bytes to
+// the front for the next chunk. `window` has room for kWindow + length + kCellSlack bytes.
+std::uint32_t DecodeChunkInTurn(const std::uint8_t* in, std::size_t length, std::uint8_t* window) {
+  std::uint8_t* const out = window + kWindow;
+  std::size_t p = 0;
+  const std::uint8_t* ip = in;
+  while (p < length) {
+    unsigned flags = *ip++;
+    for (int item = 0; item < 8 && p < length; ++item, flags >>= 1) {
+      if (flags & 1u) {
+        out[p++] = *ip++;
+        continue;
+      }
+      const std::size_t distance = ip[0] | ((ip[1] & 0xF0u) << 4);
+      const std::size_t count = (ip[1] & 0x0Fu) + kMinMatch;
+      ip += 2;
+      const std::uint8_t* src = out + p - distance;  // within the window at worst
+      std::uint8_t* dst = out + p;
+      if (distance >= 8) {
+        for (std::size_t i = 0; i < count; i += 8) std::memcpy(dst + i, src + i, 8);
+      } else {
+        for (std::size_t i = 0; i < count; ++i) dst[i] = src[i];
+      }
+      p += count;
+    }
+  }
+  const std::uint32_t sum = ByteSum(out, length);
+  std::memmove(window, window + length, kWindow);
+  return sum;
+}
+
 }  // namespace
 
 std::size_t CheckChunkSize(std::size_t size, const BlockCheckOptions& how) noexcept {
@@ -179,13 +219,25 @@ DecodeResult CheckCompressedBlock(const std::uint8_t* in, std::size_t inSize,
   if (result.status != DecodeStatus::kOk) return result;
 
   const std::size_t chunks = cuts.size() - 1;
+  std::size_t longest = 0;
+  for (std::size_t k = 0; k < chunks; ++k)
+    longest = std::max(longest, cuts[k + 1].out - cuts[k].out);
+  if (how.threads < kMinThreadsApart || chunks == 1) {
+    // In turn, each chunk's window is known when it is decoded: plain bytes.
+    const std::unique_ptr<std::uint8_t[]> window(new std::uint8_t[kWindow + longest + kCellSlack]);
+    std::fill(window.get(), window.get() + kWindow, kVirtualByte);
+    std::uint32_t sum = 0;
+    for (std::size_t k = 0; k < chunks; ++k) {
+      sum += DecodeChunkInTurn(in + cuts[k].in, cuts[k + 1].out - cuts[k].out, window.get());
+    }
+    result.computedSum = sum;
+    result.status = result.storedSum == sum ? DecodeStatus::kOk : DecodeStatus::kChecksumMismatch;
+    return result;
+  }
   std::vector<ChunkSummary> summaries(chunks);
   std::atomic<std::size_t> next{0};
   std::mutex failureMutex;
   std::exception_ptr failure;
-  std::size_t longest = 0;
-  for (std::size_t k = 0; k < chunks; ++k)
-    longest = std::max(longest, cuts[k + 1].out - cuts[k].out);
   auto work = [&]() noexcept {
     try {
       // Every cell is written before it is read: left uninitialised, and made once for the

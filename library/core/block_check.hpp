@@ -5,7 +5,8 @@
 // The calling thread walks the stream's groups once, which settles everything about its
 // structure (a zero distance, a reference past the content's end, input that runs out)
 // and cuts it at group starts into chunks of about the same content length. Each chunk is
-// then decoded on its own, on whichever thread is free: a reference that reaches back
+// then decoded on its own, on whichever thread is free (given enough threads; else
+// the chunks are decoded in turn on the calling thread): a reference that reaches back
 // before its chunk's start names a byte of the window before the chunk, which is not
 // known yet, so the chunk records which window byte it took instead of its value. Once
 // every chunk is decoded, the window of each chunk (the last kWindowSize bytes before it)
@@ -21,7 +22,9 @@
 namespace pbo {
 
 struct BlockCheckOptions {
-  // Threads that decode chunks, the calling thread included; 1 or less: the calling thread.
+  // Threads that decode chunks, the calling thread included. Below four, the calling
+  // thread decodes the chunks in turn, each with its window known (the cheaper way while
+  // too few threads share the dearer one: see kMinThreadsApart).
   unsigned threads = 1;
   // Content bytes per chunk (a chunk ends at the first group start at or past it); 0
   // chooses from the size and the threads. Any size down to 1 is used as given, so tests

@@ -73,11 +73,11 @@ TEST(BlockCheck, GivesTheDecodersVerdictForEveryContentAndCut) {
     const auto size = static_cast<std::int32_t>(input.content.size());
     for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{100},
                                     std::size_t{4095}, std::size_t{5000}, std::size_t{0}}) {
-      for (const unsigned threads : {1u, 3u}) {
+      for (const unsigned threads : {1u, 4u}) {
         ExpectSameVerdict(block, size, threads, chunk, input.name);
       }
     }
-    const DecodeResult whole = Checked(block, size, 2, 64);
+    const DecodeResult whole = Checked(block, size, 4, 64);
     EXPECT_EQ(whole.status, DecodeStatus::kOk) << input.name;
     EXPECT_EQ(whole.consumed, block.size()) << input.name;
   }
@@ -109,10 +109,10 @@ TEST(BlockCheck, ReportsDamageWhereTheDecoderDoes) {
       {"nothing at all", Bytes{}, 4},
   };
   for (const Row& row : rows) {
-    for (const unsigned threads : {1u, 2u}) {
+    for (const unsigned threads : {1u, 4u}) {
       ExpectSameVerdict(row.block, row.size, threads, 16, row.what);
     }
-    EXPECT_EQ(Checked(row.block, row.size, 2, 16).status, DecodeStatus::kDamaged) << row.what;
+    EXPECT_EQ(Checked(row.block, row.size, 4, 16).status, DecodeStatus::kDamaged) << row.what;
   }
 }
 
@@ -146,16 +146,19 @@ TEST(BlockCheck, FindsOneChangedByteAtAChunkBoundaryAndInsideALargeChunk) {
   for (const Row& row : rows) {
     Bytes damaged = block;
     damaged[row.at] ^= row.mask;
-    const DecodeResult got = Checked(damaged, size, 2, kChunk);
-    EXPECT_NE(got.status, DecodeStatus::kOk) << row.what;
-    EXPECT_EQ(Describe(got), Describe(Decoded(damaged, size))) << row.what;
+    for (const unsigned threads : {1u, 4u}) {
+      const DecodeResult got = Checked(damaged, size, threads, kChunk);
+      EXPECT_NE(got.status, DecodeStatus::kOk) << row.what << ", " << threads << " threads";
+      EXPECT_EQ(Describe(got), Describe(Decoded(damaged, size)))
+          << row.what << ", " << threads << " threads";
+    }
   }
   for (std::size_t k = 1; k + 1 < cuts.size(); ++k) {
     for (std::size_t at = cuts[k].in - 4; at < cuts[k].in + 4; ++at) {
       for (const int mask : {0x01, 0x80}) {
         Bytes damaged = block;
         damaged[at] ^= static_cast<std::uint8_t>(mask);
-        ExpectSameVerdict(damaged, size, 2, kChunk, "byte " + std::to_string(at));
+        ExpectSameVerdict(damaged, size, 4, kChunk, "byte " + std::to_string(at));
       }
     }
   }
