@@ -118,37 +118,67 @@ void DecodeChunk(const std::uint8_t* in, std::size_t begin, std::size_t length, 
   summary.tail.assign(out + length - kept, out + length);
 }
 
-// Decodes the chunk of `length` content bytes at stream offset `in` into
-// window[kWindow, kWindow + length), window[0, kWindow) holding the bytes before it
-// (spaces before the content), and returns its sum; then moves the last kWindow bytes to
-// the front for the next chunk. `window` has room for kWindow + length + kCellSlack bytes.
-std::uint32_t DecodeChunkInTurn(const std::uint8_t* in, std::size_t length, std::uint8_t* window) {
-  std::uint8_t* const out = window + kWindow;
-  std::size_t p = 0;
-  const std::uint8_t* ip = in;
-  while (p < length) {
-    unsigned flags = *ip++;
-    for (int item = 0; item < 8 && p < length; ++item, flags >>= 1) {
+// DecompressEntry's walk, keeping only the stretch being decoded (`stretch` bytes and at
+// most one group more) and the window before it, summed a stretch at a time.
+DecodeResult CheckInTurn(const std::uint8_t* in, std::size_t inSize, std::size_t size,
+                         std::size_t stretch) {
+  DecodeResult result;
+  const std::unique_ptr<std::uint8_t[]> buffer(
+      new std::uint8_t[kWindow + stretch + std::size_t{8} * kMaxMatch + kCellSlack]);
+  std::fill(buffer.get(), buffer.get() + kWindow, kVirtualByte);  // before the content
+  std::uint8_t* const out = buffer.get() + kWindow;
+  std::size_t p = 0;         // bytes of the stretch decoded
+  std::size_t produced = 0;  // content bytes before the stretch
+  std::size_t ip = 0;
+  std::uint32_t sum = 0;
+  auto damaged = [&] {
+    result.status = DecodeStatus::kDamaged;
+    result.consumed = ip;
+    return result;
+  };
+  while (produced + p < size) {
+    if (p >= stretch) {
+      sum += ByteSum(out, p);
+      std::memmove(buffer.get(), buffer.get() + p, kWindow);
+      produced += p;
+      p = 0;
+    }
+    if (ip == inSize) return damaged();
+    unsigned flags = in[ip++];
+    if (flags == 0xFFu && size - produced - p >= 8 && inSize - ip >= 8) {
+      std::memcpy(out + p, in + ip, 8);
+      p += 8;
+      ip += 8;
+      continue;
+    }
+    for (int item = 0; item < 8 && produced + p < size; ++item, flags >>= 1) {
       if (flags & 1u) {
-        out[p++] = *ip++;
+        if (ip == inSize) return damaged();
+        out[p++] = in[ip++];
         continue;
       }
-      const std::size_t distance = ip[0] | ((ip[1] & 0xF0u) << 4);
-      const std::size_t count = (ip[1] & 0x0Fu) + kMinMatch;
+      if (inSize - ip < 2) return damaged();
+      const std::size_t distance = in[ip] | ((in[ip + 1] & 0xF0u) << 4);
+      const std::size_t length = (in[ip + 1] & 0x0Fu) + kMinMatch;
+      if (distance == 0 || length > size - produced - p) return damaged();
       ip += 2;
       const std::uint8_t* src = out + p - distance;  // within the window at worst
       std::uint8_t* dst = out + p;
       if (distance >= 8) {
-        for (std::size_t i = 0; i < count; i += 8) std::memcpy(dst + i, src + i, 8);
+        for (std::size_t i = 0; i < length; i += 8) std::memcpy(dst + i, src + i, 8);
       } else {
-        for (std::size_t i = 0; i < count; ++i) dst[i] = src[i];
+        for (std::size_t i = 0; i < length; ++i) dst[i] = src[i];
       }
-      p += count;
+      p += length;
     }
   }
-  const std::uint32_t sum = ByteSum(out, length);
-  std::memmove(window, window + length, kWindow);
-  return sum;
+  sum += ByteSum(out, p);
+  if (inSize - ip < kChecksumSize) return damaged();
+  result.storedSum = ReadLe32(in + ip);
+  result.consumed = ip + kChecksumSize;
+  result.computedSum = sum;
+  result.status = result.storedSum == sum ? DecodeStatus::kOk : DecodeStatus::kChecksumMismatch;
+  return result;
 }
 
 }  // namespace
@@ -214,26 +244,18 @@ DecodeResult CheckCompressedBlock(const std::uint8_t* in, std::size_t inSize,
   DecodeResult result;
   if (unpackedSize <= 0) return result;
   const auto size = static_cast<std::size_t>(unpackedSize);
+  const std::size_t chunkSize = CheckChunkSize(size, how);
+  // In turn, each stretch's window is known when it is decoded: plain bytes, and no walk
+  // ahead to cut the stream.
+  if (how.threads < kMinThreadsApart) return CheckInTurn(in, inSize, size, chunkSize);
   const std::vector<BlockCut> cuts =
-      CutCompressedBlock(in, inSize, unpackedSize, CheckChunkSize(size, how), result);
+      CutCompressedBlock(in, inSize, unpackedSize, chunkSize, result);
   if (result.status != DecodeStatus::kOk) return result;
 
   const std::size_t chunks = cuts.size() - 1;
   std::size_t longest = 0;
   for (std::size_t k = 0; k < chunks; ++k)
     longest = std::max(longest, cuts[k + 1].out - cuts[k].out);
-  if (how.threads < kMinThreadsApart || chunks == 1) {
-    // In turn, each chunk's window is known when it is decoded: plain bytes.
-    const std::unique_ptr<std::uint8_t[]> window(new std::uint8_t[kWindow + longest + kCellSlack]);
-    std::fill(window.get(), window.get() + kWindow, kVirtualByte);
-    std::uint32_t sum = 0;
-    for (std::size_t k = 0; k < chunks; ++k) {
-      sum += DecodeChunkInTurn(in + cuts[k].in, cuts[k + 1].out - cuts[k].out, window.get());
-    }
-    result.computedSum = sum;
-    result.status = result.storedSum == sum ? DecodeStatus::kOk : DecodeStatus::kChecksumMismatch;
-    return result;
-  }
   std::vector<ChunkSummary> summaries(chunks);
   std::atomic<std::size_t> next{0};
   std::mutex failureMutex;
