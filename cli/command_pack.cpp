@@ -146,7 +146,7 @@ int RunPack(const PackCommandOptions& options) {
   pack.storeWhenNotSmaller = !options.compressAll;
   // The archive it replaces goes to ".bak" only once the new one reads back whole.
   pack.checkBeforeCommit = [&](const std::string& temporary) {
-    return CheckWrittenArchive(*fs, temporary, output);
+    return CheckWrittenArchive(*fs, temporary, output, {}, ThreadCount(options.jobs));
   };
   ParallelCompressor compressor(ThreadCount(options.jobs));
   pack.compressor = &compressor;

@@ -29,32 +29,43 @@ struct BlockResult {
   std::size_t size() const noexcept { return file ? file->size() : compressed.size(); }
 };
 
+// A compressed entry at least this large is read into memory of its own rather than the
+// thread's scratch: the view takes fresh pages without zeroing them first (and in huge
+// pages where the system has them), where growing the scratch to a large file's length
+// fills it with zeros and faults it in 4 KiB at a time before a byte is read (measured on
+// a single 24 MB file: about a quarter of the pack's processor time).
+constexpr std::uint64_t kOwnViewSize = std::uint64_t{2} << 20;
+
 // Thrown from the encoder's group callback when the run is to end; ReadBlock turns it into
 // kInterrupted (the encoder holds only RAII buffers, so unwinding through it is clean).
 struct Abandoned {};
 
 // Reads one job's file and, for a compressed entry, compresses it. A stored entry's file
 // is viewed (mapped when large), since its bytes are the block; a compressed entry's file
-// is read into `scratch`, a buffer each thread keeps from job to job (a fresh one per file
-// costs its pages anew: measured, 2.5 times the system time of a pack in turn). A large
-// file is parsed by `entryWorkers` threads besides this one. `abandon` is asked whenever
-// progress is published; true ends the job with kInterrupted.
+// below kOwnViewSize is read into `scratch`, a buffer each thread keeps from job to job (a
+// fresh one per file costs its pages anew: measured, 2.5 times the system time of a pack
+// in turn of many small files). A large file is parsed by `entryWorkers` threads besides this one.
+// `abandon` is asked whenever progress is published; true ends the job with kInterrupted.
 BlockResult ReadBlock(FileSystem& fs, const BlockJob& job, std::vector<std::uint8_t>& scratch,
                       unsigned entryWorkers, std::atomic<std::uint64_t>& progress,
                       BlockStopQuery abandon) {
   BlockResult result;
   try {
+    // The content to compress is kept in `scratch` or, for a large file, in its own view.
+    std::unique_ptr<FileView> view;
+    const bool inScratch = job.compress && job.size < kOwnViewSize;
     IoResult read;
-    if (job.compress) {
+    if (inScratch) {
       read = fs.ReadWholeFile(job.path, scratch);
     } else {
-      read = fs.ViewFile(job.path, result.file);
+      read = fs.ViewFile(job.path, job.compress ? view : result.file);
     }
     if (!read) {
       result.status = Status::Failed(StatusCode::kCannotReadFile, job.path, read.reason);
       return result;
     }
-    const std::size_t size = job.compress ? scratch.size() : result.file->size();
+    const std::uint8_t* const content = inScratch ? scratch.data() : view ? view->data() : nullptr;
+    const std::size_t size = inScratch ? scratch.size() : (view ? view : result.file)->size();
     if (size != job.size) {
       // The header already records the old length; an archive with other content would
       // disagree with its own header.
@@ -75,8 +86,7 @@ BlockResult ReadBlock(FileSystem& fs, const BlockJob& job, std::vector<std::uint
         published = consumed;
       }
     };
-    result.compressed =
-        CompressEntryParallel(scratch.data(), scratch.size(), {entryWorkers, 0}, onGroup);
+    result.compressed = CompressEntryParallel(content, size, {entryWorkers, 0}, onGroup);
     progress.fetch_add(job.size - static_cast<std::uint64_t>(published), std::memory_order_relaxed);
   } catch (const Abandoned&) {
     result = BlockResult();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/archive_index.hpp"
+#include "core/block_check.hpp"
 #include "core/entry_content.hpp"
 #include "core/sha1.hpp"
 #include "ops/folder_walk.hpp"
@@ -18,10 +19,49 @@ Status Bad(const std::string& archive, std::string what) {
   return Status::Failed(StatusCode::kWrittenArchiveBad, archive, std::move(what));
 }
 
+// A compressed entry at least this large, whose content is not compared with a file, is
+// checked without its content decoded into memory (chunk by chunk, on `threads` threads
+// where that many pay): filling a buffer of its length zeroed it and faulted it in 4 KiB
+// at a time, most of the check's time on a single 24 MB file.
+constexpr std::int32_t kParallelCheckSize = 1 << 20;
+
+// ReadEntryContent's verdict on a compressed entry's block, from CheckCompressedBlock; the
+// content itself is not kept (data stays null).
+// The block lies within the archive (BlockPastEnd is checked first).
+ContentResult CheckedContent(const std::uint8_t* archive, const IndexedEntry& item,
+                             unsigned threads) {
+  ContentResult result;
+  const std::uint8_t* block = archive + item.blockOffset;
+  const auto available = static_cast<std::size_t>(item.blockEnd - item.blockOffset);
+  if (static_cast<std::uint64_t>(item.entry.UnpackedSize) > MaxDecodedSize(available)) {
+    result.status = ContentStatus::kDamaged;
+    return result;
+  }
+  const DecodeResult decoded =
+      CheckCompressedBlock(block, available, item.entry.UnpackedSize, {threads, 0});
+  switch (decoded.status) {
+    case DecodeStatus::kOk:
+      result.status = ContentStatus::kOk;
+      break;
+    case DecodeStatus::kChecksumMismatch:
+      result.status = ContentStatus::kChecksumMismatch;
+      break;
+    case DecodeStatus::kDamaged:
+      result.status = ContentStatus::kDamaged;
+      break;
+  }
+  result.size = static_cast<std::size_t>(item.entry.UnpackedSize);
+  result.consumed = decoded.consumed;
+  result.storedSum = decoded.storedSum;
+  result.computedSum = decoded.computedSum;
+  result.endsBeforeBlock = result.status != ContentStatus::kDamaged && decoded.consumed < available;
+  return result;
+}
+
 }  // namespace
 
 Status CheckWrittenArchive(FileSystem& fs, const std::string& temporary, const std::string& archive,
-                           const std::string& source) {
+                           const std::string& source, unsigned threads) {
   std::unique_ptr<FileView> view;
   const IoResult opened = fs.ViewFile(temporary, view);
   if (!opened) return Status::Failed(StatusCode::kCannotReadArchive, archive, opened.reason);
@@ -34,7 +74,11 @@ Status CheckWrittenArchive(FileSystem& fs, const std::string& temporary, const s
       return Bad(archive, "entry " + entry.Name + ": its data block runs past the end");
     }
     if (source.empty() && (!entry.IsCompressed() || entry.UnpackedSize <= 0)) continue;
-    const ContentResult content = ReadEntryContent(view->data(), view->size(), item, storage);
+    const bool alone =
+        source.empty() && entry.IsCompressed() && entry.UnpackedSize >= kParallelCheckSize;
+    const ContentResult content = alone
+                                      ? CheckedContent(view->data(), item, threads)
+                                      : ReadEntryContent(view->data(), view->size(), item, storage);
     if (content.status != ContentStatus::kOk) {
       return Bad(archive, "entry " + entry.Name + ": " + DescribeContentProblem(content));
     }

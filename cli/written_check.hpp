@@ -18,7 +18,10 @@ namespace pbo::tool {
 // With `source` (the folder the archive was packed from, whole: nothing in it left out),
 // each entry must also hold exactly the bytes of the file of its name there, and every
 // file must have its entry: the archive holds what it should, not only what it says.
+//
+// Without `source`, a large compressed entry is checked on `threads` threads (the same
+// verdict as decoding it whole).
 Status CheckWrittenArchive(FileSystem& fs, const std::string& temporary, const std::string& archive,
-                           const std::string& source = {});
+                           const std::string& source = {}, unsigned threads = 1);
 
 }  // namespace pbo::tool

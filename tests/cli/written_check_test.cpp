@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "cli/written_check.hpp"
+#include "core/block_check.hpp"
 #include "platform/posix/posix_file_system.hpp"
+#include "test_data.hpp"
 #include "tool_test_support.hpp"
 
 namespace pbo::tooltest {
@@ -68,6 +70,60 @@ TEST_F(WrittenCheckTest, RefusesEveryDamageAndTakesAWholeArchive) {
     const Status status = tool::CheckWrittenArchive(posix, file.string(), "mod.pbo");
     EXPECT_EQ(status.code, row.code) << row.what << ": " << status.reason;
     if (!status) EXPECT_EQ(status.path, "mod.pbo") << row.what;
+  }
+}
+
+// A large compressed entry is checked in chunks on several threads: one byte changed at
+// the start of a chunk after the first, or in the middle of the block, is found as a
+// decode of the whole block finds it, at every thread count.
+TEST_F(WrittenCheckTest, FindsOneChangedByteOfALargeBlockAtEveryThreadCount) {
+  const Bytes content = testdata::ClassConfigText(std::size_t{2} << 20, 26);
+  const RawEntry entry = CompressedEntry("big.cpp", content);
+  const auto size = static_cast<std::int32_t>(content.size());
+  const Bytes intact = AssembleArchive({{entry}, {}, false});
+  const std::size_t blockStart = intact.size() - entry.block.size();
+  DecodeResult walk;
+  const std::vector<BlockCut> cuts = CutCompressedBlock(
+      entry.block.data(), entry.block.size(), size, CheckChunkSize(content.size(), {2, 0}), walk);
+  ASSERT_GE(cuts.size(), 3u);
+  struct Row {
+    const char* what;
+    std::function<Bytes()> make;
+    StatusCode code;
+  };
+  auto changed = [&](std::size_t at) {
+    Bytes bytes = intact;
+    bytes[blockStart + at] ^= 0x01;
+    return bytes;
+  };
+  const Row rows[] = {
+      {"intact", [&] { return intact; }, StatusCode::kOk},
+      {"flag byte at the second chunk's start", [&] { return changed(cuts[1].in); },
+       StatusCode::kWrittenArchiveBad},
+      {"first item of the second chunk", [&] { return changed(cuts[1].in + 1); },
+       StatusCode::kWrittenArchiveBad},
+      {"middle of the block", [&] { return changed(entry.block.size() / 2); },
+       StatusCode::kWrittenArchiveBad},
+      {"stored checksum", [&] { return changed(entry.block.size() - 1); },
+       StatusCode::kWrittenArchiveBad},
+      {"a byte past the stream inside the block",
+       [&] {
+         RawEntry longer = entry;
+         longer.block.push_back(0);
+         longer.dataSize += 1;
+         return AssembleArchive({{longer}, {}, false});
+       },
+       StatusCode::kWrittenArchiveBad},
+  };
+  PosixFileSystem posix;
+  for (const Row& row : rows) {
+    const fs::path file = dir() / "new.tmp";
+    WriteBytes(file, row.make());
+    for (const unsigned threads : {1u, 2u, 5u}) {
+      const Status status = tool::CheckWrittenArchive(posix, file.string(), "mod.pbo", {}, threads);
+      EXPECT_EQ(status.code, row.code)
+          << row.what << ", " << threads << " threads: " << status.reason;
+    }
   }
 }
 
