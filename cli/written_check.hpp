@@ -3,7 +3,12 @@
 // under its temporary name: the archive it would replace is kept unless every entry reads
 // back right. The library's own packers do not pay for it.
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "ops/status.hpp"
 #include "platform/platform.hpp"
@@ -18,7 +23,14 @@ namespace pbo::tool {
 // With `source` (the folder the archive was packed from, whole: nothing in it left out),
 // each entry must also hold exactly the bytes of the file of its name there, and every
 // file must have its entry: the archive holds what it should, not only what it says.
+//
+// `passed` names the entries whose blocks were copied from the archive being replaced (by
+// entry name; none for the others). Such an entry's block must be that block byte for
+// byte; it is not decoded again, since the caller verified that block's content and left
+// the file in `source` it was unpacked to unchanged.
+using PassedBlocks =
+    std::function<std::optional<std::span<const std::uint8_t>>(std::string_view name)>;
 Status CheckWrittenArchive(FileSystem& fs, const std::string& temporary, const std::string& archive,
-                           const std::string& source = {});
+                           const std::string& source = {}, const PassedBlocks& passed = {});
 
 }  // namespace pbo::tool
