@@ -61,7 +61,8 @@ ContentResult CheckedContent(const std::uint8_t* archive, const IndexedEntry& it
 }  // namespace
 
 Status CheckWrittenArchive(FileSystem& fs, const std::string& temporary, const std::string& archive,
-                           const std::string& source, unsigned threads) {
+                           const std::string& source, unsigned threads,
+                           const PassedBlocks& passed) {
   std::unique_ptr<FileView> view;
   const IoResult opened = fs.ViewFile(temporary, view);
   if (!opened) return Status::Failed(StatusCode::kCannotReadArchive, archive, opened.reason);
@@ -72,6 +73,16 @@ Status CheckWrittenArchive(FileSystem& fs, const std::string& temporary, const s
     const PboEntry& entry = item.entry;
     if (index.BlockPastEnd(item)) {
       return Bad(archive, "entry " + entry.Name + ": its data block runs past the end");
+    }
+    if (passed) {
+      if (const auto kept = passed(entry.Name)) {
+        const std::uint8_t* block = view->data() + item.blockOffset;
+        if (item.blockSize != kept->size() || !std::equal(kept->begin(), kept->end(), block)) {
+          return Bad(archive,
+                     "entry " + entry.Name + ": its block is not the one it was copied from");
+        }
+        continue;
+      }
     }
     if (source.empty() && (!entry.IsCompressed() || entry.UnpackedSize <= 0)) continue;
     const bool alone =

@@ -3,7 +3,12 @@
 // under its temporary name: the archive it would replace is kept unless every entry reads
 // back right. The library's own packers do not pay for it.
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "ops/status.hpp"
 #include "platform/platform.hpp"
@@ -21,7 +26,15 @@ namespace pbo::tool {
 //
 // Without `source`, a large compressed entry is checked on `threads` threads (the same
 // verdict as decoding it whole).
+//
+// `passed` names the entries whose blocks were copied from the archive being replaced (by
+// entry name; none for the others). Such an entry's block must be that block byte for
+// byte; it is not decoded again, since the caller verified that block's content and left
+// the file in `source` it was unpacked to unchanged.
+using PassedBlocks =
+    std::function<std::optional<std::span<const std::uint8_t>>(std::string_view name)>;
 Status CheckWrittenArchive(FileSystem& fs, const std::string& temporary, const std::string& archive,
-                           const std::string& source = {}, unsigned threads = 1);
+                           const std::string& source = {}, unsigned threads = 1,
+                           const PassedBlocks& passed = {});
 
 }  // namespace pbo::tool

@@ -1,5 +1,6 @@
 #include "archive_lock.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -58,8 +59,18 @@ void ArchiveLock::Remember(const std::uint8_t* content, std::size_t size) {
   digest_ = ComputeSha1(content, size);
 }
 
+void ArchiveLock::Remember(std::unique_ptr<FileView> content) {
+  remembered_ = true;
+  size_ = content->size();
+  FolderItem listed;
+  lastWrite_ = Listed(fs_, archive_, listed) ? listed.lastWrite : 0;
+  held_ = std::move(content);
+}
+
 Status ArchiveLock::CheckUnchanged() {
   if (!remembered_) return Status::Ok();
+  // Let go of on every way out: a held file would keep the archive from being moved aside.
+  const std::unique_ptr<FileView> held = std::move(held_);
   // Length and time first: they tell most changes without reading anything.
   FolderItem listed;
   if (lastWrite_ != 0 && Listed(fs_, archive_, listed)) {
@@ -71,6 +82,12 @@ Status ArchiveLock::CheckUnchanged() {
     return Changed(archive_, read.reason);
   }
   if (now->size() != size_) return Changed(archive_, "its length changed");
+  if (held) {
+    if (!std::equal(now->data(), now->data() + now->size(), held->data())) {
+      return Changed(archive_, "its content changed");
+    }
+    return Status::Ok();
+  }
   if (ComputeSha1(now->data(), now->size()) != digest_) {
     return Changed(archive_, "its content changed");
   }

@@ -38,6 +38,15 @@ class ArchiveLock {
   // Notes the archive as it is now, `content` being all of its bytes just read from it:
   // their length and digest, and the archive's last-write time where the folder lists it.
   void Remember(const std::uint8_t* content, std::size_t size);
+  // The same, keeping `content` itself (all of the archive's bytes just viewed through the
+  // platform, FileSystem::ViewFile) instead of its digest: CheckUnchanged then compares the
+  // archive read again with it byte for byte, which costs a fraction of two digests. Such
+  // a view cannot change under its holder: it is a copy in memory, or a mapping whose file
+  // stays open against every writer, renamer and remover while it is held. The caller may
+  // read it (rememberedBytes) until CheckUnchanged, which lets it go before it returns so
+  // that the archive can be moved aside.
+  void Remember(std::unique_ptr<FileView> content);
+  const FileView* rememberedBytes() const noexcept { return held_.get(); }
   // Ok when nothing was remembered or the archive is still what was remembered: the same
   // length and time, and (read again) the same bytes. kArchiveChanged otherwise.
   Status CheckUnchanged();
@@ -51,6 +60,7 @@ class ArchiveLock {
   std::uint64_t size_ = 0;
   FileTime lastWrite_ = 0;  // 0: not listed where it was looked for
   Sha1Digest digest_{};
+  std::unique_ptr<FileView> held_;  // the bytes remembered themselves, when kept
 };
 
 }  // namespace pbo

@@ -108,6 +108,10 @@ struct PackOptions {
   // keeps its block whatever its length, as the library's own packers and their callers
   // expect. The progress is the same either way.
   bool storeWhenNotSmaller = false;
+  // Entries whose block, as the compressor hands it, is written as it is whatever
+  // storeWhenNotSmaller says: a block copied from the archive being replaced keeps its
+  // method, as the entry had it. Empty: none.
+  std::function<bool(std::string_view name)> blockAsHanded;
   // Compresses the blocks; null: each on the calling thread, in turn.
   BlockCompressor* compressor = nullptr;
   // Without a compressor: worker threads that compress the files ahead, a file each, while

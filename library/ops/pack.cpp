@@ -196,7 +196,7 @@ Status WriteBlocksInTurn(FileSystem& fs, const PackPlan& plan, ArchiveWriter& wr
 }
 
 Status WriteBlocksWith(BlockCompressor& compressor, FileSystem& fs, const PackPlan& plan,
-                       ArchiveWriter& writer, bool storeWhenNotSmaller,
+                       ArchiveWriter& writer, const PackOptions& options,
                        OperationObserver& observer) {
   std::vector<BlockJob> jobs;
   std::vector<std::size_t> entryOf;
@@ -209,8 +209,9 @@ Status WriteBlocksWith(BlockCompressor& compressor, FileSystem& fs, const PackPl
   }
   auto consume = [&](std::size_t job, const std::uint8_t* block, std::size_t size) {
     const std::size_t i = entryOf[job];
+    const bool asHanded = options.blockAsHanded && options.blockAsHanded(plan.table[i].Name);
     return WriteHandedBlock(fs, plan.files[i], writer, plan.table[i], block, size,
-                            storeWhenNotSmaller);
+                            options.storeWhenNotSmaller && !asHanded);
   };
   auto progress = [&](std::uint64_t done, std::string_view entry) {
     observer.OnProgress({static_cast<std::int64_t>(done), plan.total, entry});
@@ -236,8 +237,7 @@ Status PackFolder(FileSystem& fs, const std::string& source, const std::string& 
     if (status = writer.Open(); !status) return status;
     if (status = writer.Append(plan.header.data(), plan.header.size()); !status) return status;
     status = options.compressor != nullptr
-                 ? WriteBlocksWith(*options.compressor, fs, plan, writer,
-                                   options.storeWhenNotSmaller, observer)
+                 ? WriteBlocksWith(*options.compressor, fs, plan, writer, options, observer)
                  : WriteBlocksInTurn(fs, plan, writer, options.entryWorkers,
                                      options.storeWhenNotSmaller, observer);
     if (!status) return status;

@@ -256,7 +256,8 @@ TEST_F(ApplyPayloadTest, ThePayloadIsLetGoOnlyOnceTheLastArchiveIsLaidOver) {
   EXPECT_TRUE(Unpacked(Game("other.PBO")) == other);
 }
 
-// The read-back compares every entry with its file: a stored entry has no checksum, so a
+// The read-back compares every entry with its file (an entry the patch left alone, whose
+// block was copied, with the old archive's block): a stored entry has no checksum, so a
 // byte that changes on its way to the disk would otherwise pass unnoticed.
 TEST_F(ApplyPayloadTest, AnArchiveThatReadsBackWrongIsNeverPutInPlace) {
   const std::map<std::string, Bytes> before = FilesIn(dir() / "game");
@@ -271,7 +272,8 @@ TEST_F(ApplyPayloadTest, AnArchiveThatReadsBackWrongIsNeverPutInPlace) {
   };
   const ApplyRun run = Apply(TwoTargets(), {Game("Torvik.pbo")}, &files);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("data\\keep.txt: does not hold its file's bytes"), std::string::npos)
+  EXPECT_NE(run.err.find("data\\keep.txt: its block is not the one it was copied from"),
+            std::string::npos)
       << run.err;
   EXPECT_TRUE(FilesIn(dir() / "game") == before);
   EXPECT_TRUE(NoTemporaryFolderLeft());

@@ -7,6 +7,9 @@
 //     incompressible bytes (a texture as shipped); its folder is created
 //   pbo_tool_fixture lib-pack compressed|stored FOLDER DEST
 //   pbo_tool_fixture lib-unpack ARCHIVE DEST
+//   pbo_tool_fixture make-template FILE
+//     a runner template made from scratch (the tests' own, code that does not run), for
+//     `make-patch` where no Windows build is at hand: its runner is fit for `pbo apply`
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include "addon_tree.hpp"
 #include "ops/operations.hpp"
 #include "platform/posix/posix_file_system.hpp"
+#include "runner_template_fixture.hpp"
 #include "test_data.hpp"
 
 namespace {
@@ -53,7 +57,8 @@ int Usage() {
                "usage: pbo_tool_fixture make-tree FOLDER BYTES SEED\n"
                "       pbo_tool_fixture make-file FILE text|model|random BYTES SEED\n"
                "       pbo_tool_fixture lib-pack compressed|stored FOLDER DEST\n"
-               "       pbo_tool_fixture lib-unpack ARCHIVE DEST\n");
+               "       pbo_tool_fixture lib-unpack ARCHIVE DEST\n"
+               "       pbo_tool_fixture make-template FILE\n");
   return 2;
 }
 
@@ -67,6 +72,11 @@ int main(int argc, char** argv) {
   if (command == "make-tree" && argc == 5) {
     (void)pbo::testdata::WriteAddonTree(argv[2], std::strtoull(argv[3], nullptr, 10),
                                         std::strtoull(argv[4], nullptr, 10));
+    return 0;
+  }
+  if (command == "make-template" && argc == 3) {
+    pbo::tooltest::WriteBytes(argv[2],
+                              pbo::tooltest::ProgramWith(pbo::tooltest::RunnerTemplateResources()));
     return 0;
   }
   if (command == "make-file" && argc == 6) {

@@ -127,5 +127,47 @@ TEST_F(WrittenCheckTest, FindsOneChangedByteOfALargeBlockAtEveryThreadCount) {
   }
 }
 
+// A block said to be copied from the old archive is held to that block byte for byte and
+// not decoded: a copy that differs in one byte, or in length, is refused even where it
+// would decode, and the copied block is taken without its file being read.
+TEST_F(WrittenCheckTest, HoldsACopiedBlockToTheBlockItWasCopiedFrom) {
+  const Bytes content = BytesOf("copied content, copied content, copied content");
+  const RawEntry copied = CompressedEntry("copied.txt", content);
+  const Bytes fresh = BytesOf("laid over");
+  const fs::path source = dir() / "tree";
+  WriteBytes(source / "copied.txt", BytesOf("not read for a copied block"));
+  WriteBytes(source / "fresh.txt", fresh);
+  const fs::path file = dir() / "new.tmp";
+  WriteBytes(file, AssembleArchive({{copied, CompressedEntry("fresh.txt", fresh)}, {}, false}));
+  struct Row {
+    const char* what;
+    Bytes oldBlock;
+    StatusCode code;
+  };
+  Bytes otherByte = copied.block;
+  otherByte[1] ^= 0x01;
+  Bytes longer = copied.block;
+  longer.push_back(0);
+  const Row rows[] = {
+      {"the same block", copied.block, StatusCode::kOk},
+      {"one byte other", otherByte, StatusCode::kWrittenArchiveBad},
+      {"one byte longer", longer, StatusCode::kWrittenArchiveBad},
+  };
+  PosixFileSystem posix;
+  for (const Row& row : rows) {
+    const tool::PassedBlocks passed =
+        [&](std::string_view name) -> std::optional<std::span<const std::uint8_t>> {
+      if (name != "copied.txt") return std::nullopt;
+      return std::span<const std::uint8_t>(row.oldBlock);
+    };
+    const Status status =
+        tool::CheckWrittenArchive(posix, file.string(), "mod.pbo", source.string(), 1, passed);
+    EXPECT_EQ(status.code, row.code) << row.what << ": " << status.reason;
+  }
+  // Without the copy named, the entry is decoded and held to its file, which differs.
+  EXPECT_EQ(tool::CheckWrittenArchive(posix, file.string(), "mod.pbo", source.string()).code,
+            StatusCode::kWrittenArchiveBad);
+}
+
 }  // namespace
 }  // namespace pbo::tooltest

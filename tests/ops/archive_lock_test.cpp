@@ -160,33 +160,44 @@ TEST_F(ArchiveLockTest, ArchiveChangedBeforeTheSwapIsNotReplaced) {
        [](const std::string& path) { test::SetMtime(path, 1'600'000'100); }, true},
       {"removed", [](const std::string& path) { ::unlink(path.c_str()); }, true},
   };
+  // The lock remembers the archive by its digest, or keeps the bytes read and compares
+  // them themselves.
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.change);
-    SetUp();
-    Bytes after;
-    {
-      ArchiveLock lock(fs, archive, kNoPathLimit);
-      ASSERT_TRUE(lock.Take());
-      lock.Remember(previous.data(), previous.size());
-      const Status packed = PackUnder(lock, [&] {
-        row.act(archive);
-        if (test::Exists(archive)) after = test::ReadFile(archive);
-      });
-      if (!row.refused) {
-        EXPECT_TRUE(packed) << packed.reason;
-        EXPECT_EQ(test::ReadFile(archive + ".bak"), previous);
-        continue;
+    for (const bool keepBytes : {false, true}) {
+      SCOPED_TRACE(std::string(row.change) + (keepBytes ? ", bytes kept" : ", digest"));
+      SetUp();
+      Bytes after;
+      {
+        ArchiveLock lock(fs, archive, kNoPathLimit);
+        ASSERT_TRUE(lock.Take());
+        if (keepBytes) {
+          std::unique_ptr<FileView> read;
+          ASSERT_TRUE(fs.ViewFile(archive, read));
+          lock.Remember(std::move(read));
+          ASSERT_NE(lock.rememberedBytes(), nullptr);
+        } else {
+          lock.Remember(previous.data(), previous.size());
+        }
+        const Status packed = PackUnder(lock, [&] {
+          row.act(archive);
+          if (test::Exists(archive)) after = test::ReadFile(archive);
+        });
+        if (!row.refused) {
+          EXPECT_TRUE(packed) << packed.reason;
+          EXPECT_EQ(test::ReadFile(archive + ".bak"), previous);
+          continue;
+        }
+        EXPECT_EQ(packed.code, StatusCode::kArchiveChanged);
+        EXPECT_EQ(packed.path, archive);
       }
-      EXPECT_EQ(packed.code, StatusCode::kArchiveChanged);
-      EXPECT_EQ(packed.path, archive);
+      if (after.empty()) {
+        EXPECT_EQ(test::ListTree(dest), (Names{"mod.pbo.bak"}));
+      } else {
+        EXPECT_EQ(test::ReadFile(archive), after);
+        EXPECT_EQ(test::ListTree(dest), (Names{"mod.pbo", "mod.pbo.bak"}));
+      }
+      EXPECT_EQ(test::ReadFile(archive + ".bak"), ToBytes("older backup"));
     }
-    if (after.empty()) {
-      EXPECT_EQ(test::ListTree(dest), (Names{"mod.pbo.bak"}));
-    } else {
-      EXPECT_EQ(test::ReadFile(archive), after);
-      EXPECT_EQ(test::ListTree(dest), (Names{"mod.pbo", "mod.pbo.bak"}));
-    }
-    EXPECT_EQ(test::ReadFile(archive + ".bak"), ToBytes("older backup"));
   }
 }
 
