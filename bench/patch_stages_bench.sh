@@ -9,7 +9,11 @@
 #
 # Each round prints the moment each status text of the runner was set, counted from the
 # press, how long it stood and the runner's processor seconds until its next status text
-# (the figure to compare on a loaded machine). They are read from outside the runner:
+# (the figure to compare on a loaded machine, where the system accounts it: where 32-bit
+# code runs under an emulator, the account Wine gives of the emulated process falls short
+# by an order of magnitude, measured: 0.67 s for a 12 s stage while `ps` had the process at
+# a whole processor; the bench says so, and the wall times are then the figures to use).
+# They are read from outside the runner:
 # runner_demo's watch thread reads the status label about every millisecond and the
 # runner's processor time (GetProcessTimes) at each change; nothing is loaded into the
 # runner (an observer inside it made unpacking 1.93 times as long). The driver adds the
@@ -119,6 +123,10 @@ done
 
 # The median of each stage's wall and processor seconds over the rounds, per runner.
 echo "-- medians over $rounds rounds (wall seconds, runner processor seconds in brackets)"
+if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
+  echo "   (32-bit code runs under an emulator here: its processor seconds fall far short;" \
+    "compare the wall times)"
+fi
 for which in "${runners[@]}"; do
   echo "   $which:"
   awk -F'\t' -v which="$which" '$1 == which { print $2 }' stages.tsv | awk '!seen[$0]++' |
