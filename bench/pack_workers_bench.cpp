@@ -44,6 +44,7 @@ struct Measured {
   double cpuSeconds = 0;
   double systemSeconds = 0;
   long pageFaults = 0;
+  long switches = 0;  // voluntary and involuntary context switches: threads woken, preempted
   bool ok = false;
 };
 
@@ -62,6 +63,7 @@ Measured InChild(const std::function<bool()>& work) {
   m.systemSeconds = static_cast<double>(usage.ru_stime.tv_sec) +
                     static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
   m.pageFaults = usage.ru_minflt;
+  m.switches = usage.ru_nvcsw + usage.ru_nivcsw;
   m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return m;
 }
@@ -119,7 +121,7 @@ struct Folder {
 // Packs `folder` `rounds` times at each worker count, alternating, and prints the medians.
 void Measure(const Folder& folder, const char* load, const std::string& out, int rounds) {
   constexpr unsigned kWorkers[] = {1, 2};
-  std::vector<double> wall[2], cpu[2], sys[2], faults[2];
+  std::vector<double> wall[2], cpu[2], sys[2], faults[2], switches[2];
   std::string first;
   bool same = true, ok = true;
   for (int round = 0; round < rounds; ++round) {
@@ -140,6 +142,7 @@ void Measure(const Folder& folder, const char* load, const std::string& out, int
       cpu[w].push_back(m.cpuSeconds);
       sys[w].push_back(m.systemSeconds);
       faults[w].push_back(static_cast<double>(m.pageFaults));
+      switches[w].push_back(static_cast<double>(m.switches));
       const std::string bytes = ReadAll(out + "/packed.pbo");
       if (first.empty()) first = bytes;
       same = same && bytes == first;
@@ -148,9 +151,9 @@ void Measure(const Folder& folder, const char* load, const std::string& out, int
   for (int w = 0; w < 2; ++w) {
     std::printf(
         "%-15s %-9s %u worker(s): wall %6.3f s, cpu %6.3f s (system %5.3f s), %7.0f page"
-        " faults\n",
+        " faults, %6.0f context switches\n",
         folder.name, load, kWorkers[w], Median(wall[w]), Median(cpu[w]), Median(sys[w]),
-        Median(faults[w]));
+        Median(faults[w]), Median(switches[w]));
   }
   std::printf("%-15s %-9s 2/1: wall %.2f, cpu %.2f; same bytes: %s%s; load %s\n", folder.name, load,
               Median(wall[1]) / Median(wall[0]), Median(cpu[1]) / Median(cpu[0]),

@@ -13,9 +13,12 @@ namespace {
 constexpr std::size_t kAheadPerWorker = 2;
 
 // A worker publishes its groups in steps of this many (and when the file is done): often
-// enough that the calling thread's stop questions and progress keep their pace, rare
-// enough that the lock costs nothing beside the encoder's work.
-constexpr std::uint32_t kPublishGroups = 1024;
+// enough that the calling thread's stop questions and progress keep their pace (a step is
+// at most a few MB of content, some tens of milliseconds of work), rare enough that
+// waking the calling thread costs nothing beside the encoder's work (measured on a 48 MB
+// addon at two workers: steps of 1024 groups made ~3,200 context switches, these ~950,
+// most of them between files).
+constexpr std::uint32_t kPublishGroups = 16384;
 
 // Thrown from a worker's group callback once the calling thread has left: the encoder
 // holds only RAII buffers, so unwinding through it is clean.
