@@ -55,16 +55,22 @@ struct KeptFromArchive {
   std::map<std::string, const IndexedEntry*> entries;
 };
 
-bool ReadKept(FileSystem& fs, const std::string& path, ArchiveLock& lock, KeptFromArchive& kept) {
+bool ReadKept(FileSystem& fs, const std::string& path, ArchiveLock& lock,
+              std::uint64_t mostHeldBytes, KeptFromArchive& kept) {
   ArchiveFile archive;
   if (!OpenArchive(fs, path, archive)) return false;
   kept.index = std::move(archive.index);
-  lock.Remember(std::move(archive.file));
-  kept.bytes = lock.rememberedBytes();
-  kept.properties = kept.index.properties;
   if (kept.index.hasProductEntry) {
-    kept.productEntry.assign(kept.bytes->data(), kept.bytes->data() + kProductEntrySize);
+    kept.productEntry.assign(archive.data(), archive.data() + kProductEntrySize);
   }
+  if (archive.size() <= mostHeldBytes) {
+    lock.Remember(std::move(archive.file));
+    kept.bytes = lock.rememberedBytes();
+  } else {
+    // Too large to hold: remembered by its digest, let go now, and no block is copied.
+    lock.Remember(archive.data(), archive.size());
+  }
+  kept.properties = kept.index.properties;
   kept.sha1Trailer = kept.index.storedSha1.has_value();
   for (const IndexedEntry& item : kept.index.entries) {
     std::string folded = FoldedName(item.entry.Name);
@@ -82,7 +88,7 @@ bool ReadKept(FileSystem& fs, const std::string& path, ArchiveLock& lock, KeptFr
 // the old one's method and length. None otherwise, and the file is packed anew.
 std::optional<std::span<const std::uint8_t>> UntouchedBlock(
     const KeptFromArchive& kept, const ChangeRecordingFileSystem& changes, const BlockJob& job) {
-  if (changes.MayHaveChanged(job.name)) return std::nullopt;
+  if (kept.bytes == nullptr || changes.MayHaveChanged(job.name)) return std::nullopt;
   const auto found = kept.entries.find(FoldedName(job.name));
   if (found == kept.entries.end() || found->second == nullptr) return std::nullopt;
   const IndexedEntry& item = *found->second;
@@ -121,7 +127,9 @@ PatchOutcome PatchInTemporaryFolder(FileSystem& fs, const std::string& archive,
   }
   StageClock clock;
   KeptFromArchive kept;
-  if (!ReadKept(fs, archive, lock, kept)) return PatchOutcome::kFailed;
+  if (!ReadKept(fs, archive, lock, settings.mostHeldArchiveBytes, kept)) {
+    return PatchOutcome::kFailed;
+  }
   clock.Lap("read+remember");
 
   pbo::UnpackOptions unpack;
@@ -130,8 +138,12 @@ PatchOutcome PatchInTemporaryFolder(FileSystem& fs, const std::string& archive,
   unpack.maxPathLength = kNoPathLimit;
   ProgressBar silent("unpack", 0, false);
   ToolObserver unpacking(silent);
-  HeldArchiveFileSystem held(fs, archive, *kept.bytes);
-  const Status unpacked = UnpackArchive(held, archive, temp.path(), unpack, unpacking);
+  // The unpack verifies the very bytes whose blocks are copied later; without held bytes
+  // nothing is copied and it reads the archive as any unpack does.
+  std::optional<HeldArchiveFileSystem> held;
+  if (kept.bytes != nullptr) held.emplace(fs, archive, *kept.bytes);
+  FileSystem& source = held ? static_cast<FileSystem&>(*held) : fs;
+  const Status unpacked = UnpackArchive(source, archive, temp.path(), unpack, unpacking);
   if (unpacked.code == StatusCode::kInterrupted) return Interrupted(archive);
   if (!unpacked || unpacking.problems() > 0) {
     if (!unpacked) PrintStatus(unpacked);

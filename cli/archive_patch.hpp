@@ -37,6 +37,11 @@ struct JudgedTree {
 // one patched.
 using Judge = std::function<JudgedTree(FileSystem& fs, const std::string& tree)>;
 
+// A 64-bit process holds any archive; a 32-bit one, with 2 GB of address space shared by
+// the old archive, the new one read back and the buffers of the pack, up to 384 MB.
+inline constexpr std::uint64_t kMostHeldArchiveBytes =
+    sizeof(void*) >= 8 ? UINT64_MAX : std::uint64_t{384} << 20;
+
 struct PatchSettings {
   unsigned jobs = 0;  // 0: one per processor
   bool quiet = false;
@@ -48,6 +53,12 @@ struct PatchSettings {
   // each a safe entry name), letter case folded as the archive's names are; an absent one
   // is no fault.
   std::vector<std::string> remove;
+  // The largest archive whose bytes are held from the first read to the swap, so that
+  // the entries the patch leaves alone are copied from them as they are. A larger one is
+  // remembered by its digest and every entry is packed anew: holding it while the new
+  // archive is read back takes twice its size in address space, more than a 32-bit
+  // process has for an archive of a gigabyte.
+  std::uint64_t mostHeldArchiveBytes = kMostHeldArchiveBytes;
 };
 
 // Lays the patch's files over the unpacked `tree` (a folder path as the operations build

@@ -12,10 +12,12 @@
 
 #include "apply_test_support.hpp"
 #include "cli/apply_payload.hpp"
+#include "cli/archive_patch.hpp"
 #include "core/archive_index.hpp"
 #include "core/checksum.hpp"
 #include "core/encoder.hpp"
 #include "core/layout.hpp"
+#include "platform/posix/posix_file_system.hpp"
 
 namespace pbo::tooltest {
 namespace {
@@ -173,6 +175,44 @@ TEST_F(PassThroughTest, ApplyKeepsUntouchedBlocks) {
        {"empty.txt", {}},
        {"old/gone.txt", BytesOf("to be removed")},
        {"scripts/init.sqf", BytesOf("hint \"stored\";")}});
+}
+
+// An archive too large to hold (in a 32-bit tool, hundreds of megabytes: held while the
+// new one is read back it would take twice its size) is remembered by its digest and
+// every entry packed anew, as before blocks were copied: the patch still succeeds and
+// holds the same entries, only the literal-only block is the encoder's own now.
+TEST_F(PassThroughTest, AnArchiveTooLargeToHoldIsPatchedWithEveryEntryPackedAnew) {
+  for (const std::uint64_t most : {tool::kMostHeldArchiveBytes, std::uint64_t{0}}) {
+    SCOPED_TRACE(most);
+    WriteBytes(Game("Torvik.pbo"), original_);
+    fs::remove(Game("Torvik.pbo.bak"));
+    PosixFileSystem files;
+    tool::PatchSettings settings;
+    settings.quiet = true;
+    settings.mostHeldArchiveBytes = most;
+    const Bytes config = BytesOf("class New {};");
+    auto layOver = [&](FileSystem& fs, const std::string& tree, std::size_t& laid) {
+      const IoResult written =
+          fs.WriteWholeFile(tree + "\\config.cpp", config.data(), config.size());
+      if (!written) return Status::Failed(StatusCode::kCannotWriteFile, tree, written.reason);
+      laid = 1;
+      return Status::Ok();
+    };
+    ASSERT_EQ(tool::PatchArchive(files, Game("Torvik.pbo").string(), layOver, settings),
+              tool::PatchOutcome::kPatched);
+    const std::map<std::string, Bytes> after = BlocksOf(ReadBytes(Game("Torvik.pbo")));
+    EXPECT_EQ(after.at("data\\literal.txt") == LiteralOnlyBlock(kRepeats), most != 0);
+    EXPECT_EQ(Run({"verify", "-q", "game/Torvik.pbo"}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(Game("Torvik.pbo.bak")), original_);
+    EXPECT_TRUE(Unpacked(Game("Torvik.pbo")) ==
+                (std::vector<std::pair<std::string, Bytes>>{
+                    {"config.cpp", config},
+                    {"data/literal.txt", kRepeats},
+                    {"data/model.p3d", SlowText(20000, 7)},
+                    {"empty.txt", {}},
+                    {"old/gone.txt", BytesOf("to be removed")},
+                    {"scripts/init.sqf", BytesOf("hint \"stored\";")}}));
+  }
 }
 
 TEST_F(PassThroughTest, AnUntouchedEntryThatDoesNotReadBackIsNeverCopiedOn) {
