@@ -9,9 +9,6 @@ namespace pbo {
 
 namespace {
 
-// Files read or held ahead of the one being followed, per worker.
-constexpr std::size_t kAheadPerWorker = 2;
-
 // A worker publishes its groups in steps of this many (and when the file is done): often
 // enough that the calling thread's stop questions and progress keep their pace (a step is
 // at most a few MB of content, some tens of milliseconds of work), rare enough that
@@ -27,11 +24,13 @@ struct Abandoned {};
 }  // namespace
 
 BlocksAhead::BlocksAhead(FileSystem& fs, const std::vector<AheadJob>& jobs, unsigned workers,
-                         AheadRead read)
+                         AheadRead read, std::uint64_t aheadBytes)
     : fs_(fs),
       jobs_(jobs),
       read_(read),
-      ahead_(kAheadPerWorker * std::max(1u, workers)),
+      ahead_(kAheadFilesPerWorker * std::max(1u, workers)),
+      workers_(std::max(1u, workers)),
+      aheadBytes_(aheadBytes),
       slots_(jobs.size()) {
   threads_.reserve(workers);
   for (unsigned i = 0; i < workers; ++i) {
@@ -59,6 +58,17 @@ void BlocksAhead::Stop() noexcept {
   threads_.clear();
 }
 
+bool BlocksAhead::MayTakeNext() const noexcept {
+  if (next_ >= following_ + ahead_) return false;
+  // A file for every worker is always allowed, however large: without it a worker would
+  // wait for nothing.
+  if (next_ < following_ + workers_) return true;
+  const AheadJob& job = jobs_[next_];
+  const std::uint64_t ahead = static_cast<std::uint64_t>(job.base - jobs_[following_].base) +
+                              static_cast<std::uint64_t>(job.size);
+  return ahead <= aheadBytes_;
+}
+
 void BlocksAhead::Work() noexcept {
   try {
     // Kept from file to file: a fresh buffer per file costs its pages anew each time.
@@ -67,8 +77,7 @@ void BlocksAhead::Work() noexcept {
       std::size_t i = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        windowMoved_.wait(
-            lock, [&] { return stop_ || next_ >= jobs_.size() || next_ < following_ + ahead_; });
+        windowMoved_.wait(lock, [&] { return stop_ || next_ >= jobs_.size() || MayTakeNext(); });
         if (stop_ || next_ >= jobs_.size()) return;
         i = next_++;
         if (content.capacity() == 0 && !spare_.empty()) {

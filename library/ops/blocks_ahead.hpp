@@ -6,7 +6,8 @@
 // encoder finished on that file, in order, as the worker finishes it, so the stop
 // questions and the progress steps it derives are those of compressing on its own thread;
 // only the waiting between them differs. At most two files per worker are read or held
-// ahead of the one being followed, which bounds the memory in use. The threads are
+// ahead of the one being followed (and a bounded number of bytes), which bounds the
+// memory in use. The threads are
 // created with the object and joined by its destructor, however the caller leaves.
 
 #include <atomic>
@@ -46,9 +47,20 @@ struct AheadJob {
 using AheadRead = Status (*)(FileSystem& fs, const std::string& path, std::int32_t size,
                              std::vector<std::uint8_t>& content);
 
+// How far the workers may run ahead of the file the calling thread follows: at most this
+// many files per worker, and beyond the first file of each worker, at most kAheadBytes of
+// content (files included whole). A deep window keeps a worker that the system starves
+// (another program on its core) from stalling the others: at two files per worker the
+// pack at two workers took 1.21 times one worker's time with the other core held by a
+// competing compression, at eight 0.94 (and 0.67 instead of 0.89 with it free). The
+// bytes bound keeps a 32-bit caller's address space for large files.
+inline constexpr std::size_t kAheadFilesPerWorker = 8;
+inline constexpr std::uint64_t kAheadBytes = std::uint64_t{64} << 20;
+
 class BlocksAhead {
  public:
-  BlocksAhead(FileSystem& fs, const std::vector<AheadJob>& jobs, unsigned workers, AheadRead read);
+  BlocksAhead(FileSystem& fs, const std::vector<AheadJob>& jobs, unsigned workers, AheadRead read,
+              std::uint64_t aheadBytes = kAheadBytes);
   ~BlocksAhead();
   BlocksAhead(const BlocksAhead&) = delete;
   BlocksAhead& operator=(const BlocksAhead&) = delete;
@@ -82,11 +94,15 @@ class BlocksAhead {
   void Produce(std::size_t i, std::vector<std::uint8_t>& content);
   void Publish(std::size_t i, std::uint32_t groups, std::vector<Mark>& marks);
   void Stop() noexcept;
+  // Whether a worker may take job next_ now (called with mutex_ held).
+  bool MayTakeNext() const noexcept;
 
   FileSystem& fs_;
   const std::vector<AheadJob>& jobs_;
   AheadRead read_;
   std::size_t ahead_;
+  std::size_t workers_;
+  std::uint64_t aheadBytes_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable windowMoved_;  // for the workers: the window or stop_ changed

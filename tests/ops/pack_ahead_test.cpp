@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/encoder.hpp"
+#include "ops/blocks_ahead.hpp"
 #include "ops/operations.hpp"
 #include "ops_test_support.hpp"
 
@@ -240,10 +242,11 @@ TEST_F(PackAheadTest, AFailedFileIsReportedAsOnOneThread) {
   }
 }
 
-// The workers read at most two files each ahead of the one the calling thread is at, so
+// The workers read at most kAheadFilesPerWorker files each ahead of the one the calling
+// thread is at, so
 // the memory held stays bounded however far behind the caller falls (here: it takes its
 // time answering its second question, the one before the first block).
-TEST_F(PackAheadTest, WorkersReadAtMostTwoFilesEachAhead) {
+TEST_F(PackAheadTest, WorkersReadABoundedNumberOfFilesAhead) {
   kTrees[2].make(src);
   for (const unsigned workers : kWorkerCounts) {
     test::FaultyFileSystem fs;
@@ -270,7 +273,55 @@ TEST_F(PackAheadTest, WorkersReadAtMostTwoFilesEachAhead) {
     } caller(reads);
     ASSERT_TRUE(Pack(fs, caller, workers));
     EXPECT_GE(caller.readsAhead, 1) << workers << " workers";
-    EXPECT_LE(caller.readsAhead, static_cast<int>(2 * workers)) << workers << " workers";
+    EXPECT_LE(caller.readsAhead, static_cast<int>(kAheadFilesPerWorker * workers))
+        << workers << " workers";
+  }
+}
+
+// Beyond a file per worker, the files read ahead hold at most the bytes allowed: large
+// files in a 32-bit caller would otherwise fill its address space. Each block is still
+// the one compressing its file alone gives.
+TEST_F(PackAheadTest, FilesReadAheadStayWithinTheBytesAllowed) {
+  constexpr int kFiles = 30;
+  constexpr std::int32_t kSize = 1000;
+  std::vector<AheadJob> jobs;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string path = src + "/f" + std::to_string(i);
+    test::WriteFile(path, test::Pseudorandom(kSize, static_cast<unsigned>(i)));
+    jobs.push_back(AheadJob{path, kSize, true, std::int64_t{i} * kSize});
+  }
+  auto read = [](FileSystem& fs, const std::string& path, std::int32_t size,
+                 std::vector<std::uint8_t>& content) {
+    const IoResult done = fs.ReadWholeFile(path, content);
+    if (!done || content.size() != static_cast<std::size_t>(size)) {
+      return Status::Failed(StatusCode::kCannotReadFile, path);
+    }
+    return Status::Ok();
+  };
+  struct Row {
+    unsigned workers;
+    std::uint64_t bytes;
+    int most;  // files read before the first is followed
+  };
+  for (const Row& row : {Row{2, 5 * kSize, 5}, Row{2, 0, 2}, Row{3, 100 * kSize, 24}}) {
+    test::FaultyFileSystem fs;
+    std::atomic<int> reads{0};
+    fs.beforeRead = [&](const std::string&) -> std::optional<std::string> {
+      ++reads;
+      return std::nullopt;
+    };
+    BlocksAhead ahead(fs, jobs, row.workers, read, row.bytes);
+    ASSERT_TRUE(ahead.HasWorkers());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(reads.load(), row.most) << row.workers << " workers, " << row.bytes << " bytes";
+    EXPECT_GE(reads.load(), static_cast<int>(row.workers));
+    std::vector<std::uint8_t> block;
+    for (int i = 0; i < kFiles; ++i) {
+      ASSERT_TRUE(ahead.Follow(
+          static_cast<std::size_t>(i), [] {}, [](std::int32_t) {}, block));
+      const Bytes content = test::Pseudorandom(kSize, static_cast<unsigned>(i));
+      EXPECT_EQ(block, CompressEntry(content.data(), content.size(), [](std::int32_t) {}));
+    }
   }
 }
 
