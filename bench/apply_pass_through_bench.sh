@@ -16,6 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+. "$root/bench/vehicles_addon.sh"
 rounds=${1:-5}
 before=${2:-}
 native=build/native-release
@@ -30,27 +31,11 @@ mkdir -p "$work"
 cd "$work"
 export LC_ALL=C.UTF-8
 
-# The addon and the patch of patch_stages_bench.sh, line for line.
-total=$((54 * 1024 * 1024))
-"$fixture" make-file Vehicles/config.cpp text $((total / 54)) 5401
-for i in 1 2 3 4; do
-  "$fixture" make-file "Vehicles/scripts/cfg_part$i.hpp" text $((total / 54 / 4)) $((5410 + i))
-done
-for i in $(seq 1 20); do
-  "$fixture" make-file "Vehicles/models/vehicle_$i.p3d" model $((total * 30 / 54 / 20)) $((5420 + i))
-done
-for i in $(seq 1 44); do
-  "$fixture" make-file "Vehicles/textures/vehicle_${i}_co.paa" random $((total * 22 / 54 / 44)) \
-    $((5450 + i))
-done
+make_vehicles_addon "$fixture" 54
 mkdir -p targets
 "$pbo" pack -q Vehicles targets
+make_vehicles_patch "$fixture" 4
 patch=project/patch/Vehicles
-part=$((4 * 1024 * 1024 / 4))
-"$fixture" make-file "$patch/config.cpp" text "$part" 5501
-"$fixture" make-file "$patch/models/vehicle_3.p3d" model "$part" 5502
-"$fixture" make-file "$patch/models/vehicle_7.p3d" model "$part" 5503
-"$fixture" make-file "$patch/textures/vehicle_45_co.paa" random "$part" 5504
 cp "$root/examples/torvik/banner.bmp" project/banner.bmp
 echo "A benchmark patch." >project/description.txt
 cat >project/project.toml <<TOML

@@ -15,6 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+. "$root/bench/vehicles_addon.sh"
 addon_mb=${1:-54}
 rounds=${2:-5}
 
@@ -33,19 +34,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/pack-store-bench.XXXXXX")
 trap 'cd / && rm -rf "$work"' EXIT
 cd "$work"
 
-# The addon: of every 54 parts, 2 of text, 30 of models (20 files), 22 of textures (44 files).
-total=$((addon_mb * 1024 * 1024))
-"$fixture" make-file Vehicles/config.cpp text $((total / 54)) 5401
-for i in 1 2 3 4; do
-  "$fixture" make-file "Vehicles/scripts/cfg_part$i.hpp" text $((total / 54 / 4)) $((5410 + i))
-done
-for i in $(seq 1 20); do
-  "$fixture" make-file "Vehicles/models/vehicle_$i.p3d" model $((total * 30 / 54 / 20)) $((5420 + i))
-done
-for i in $(seq 1 44); do
-  "$fixture" make-file "Vehicles/textures/vehicle_${i}_co.paa" random $((total * 22 / 54 / 44)) \
-    $((5450 + i))
-done
+make_vehicles_addon "$fixture" "$addon_mb"
 input=$(find Vehicles -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
 echo "addon: $(find Vehicles -type f | wc -l) files, $input bytes; $(uname -m), $(nproc) processors" \
   "allowed ($(taskset -pc $$ 2>/dev/null | sed 's/.*: //' || echo '?'))"

@@ -52,33 +52,17 @@ rounds=${3:-5}
 
 . "$root/bench/runner_bench_setup.sh"
 . "$root/bench/placement.sh"
+. "$root/bench/vehicles_addon.sh"
 before_template=${BEFORE_TEMPLATE:+$(realpath "$BEFORE_TEMPLATE")}
 runner_bench_setup patch-stages-bench runner.exe runner_demo.exe $before_template
 mib() { echo $(($1 * 1024 * 1024 / $2)); }
 
-# The addon: of every 54 parts, 2 of text, 30 of models (20 files), 22 of textures (44 files).
-total=$((addon_mb * 1024 * 1024))
-"$fixture" make-file Vehicles/config.cpp text $((total / 54)) 5401
-for i in 1 2 3 4; do
-  "$fixture" make-file "Vehicles/scripts/cfg_part$i.hpp" text $((total / 54 / 4)) $((5410 + i))
-done
-for i in $(seq 1 20); do
-  "$fixture" make-file "Vehicles/models/vehicle_$i.p3d" model $((total * 30 / 54 / 20)) $((5420 + i))
-done
-for i in $(seq 1 44); do
-  "$fixture" make-file "Vehicles/textures/vehicle_${i}_co.paa" random $((total * 22 / 54 / 44)) \
-    $((5450 + i))
-done
+make_vehicles_addon "$fixture" "$addon_mb"
 mkdir -p targets
 "$pbo" pack -q Vehicles targets
 
-# The patch: a new config.cpp, two models replaced, one texture added.
+make_vehicles_patch "$fixture" "$payload_mb"
 patch=project/patch/Vehicles
-part=$((payload_mb * 1024 * 1024 / 4))
-"$fixture" make-file "$patch/config.cpp" text "$part" 5501
-"$fixture" make-file "$patch/models/vehicle_3.p3d" model "$part" 5502
-"$fixture" make-file "$patch/models/vehicle_7.p3d" model "$part" 5503
-"$fixture" make-file "$patch/textures/vehicle_45_co.paa" random "$part" 5504
 write_bench_project "Stage benchmark patch" Vehicles.pbo patch/Vehicles
 mkdir -p made/after
 "$pbo" make-patch -q project/project.toml -o made/after/VehiclesPatch.exe \
