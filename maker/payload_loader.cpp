@@ -16,6 +16,7 @@
 #include "pe/icon_file.hpp"
 #include "pe/image.hpp"
 #include "text_1252.hpp"
+#include "version_text.hpp"
 
 namespace pbo::maker {
 
@@ -539,6 +540,15 @@ std::optional<RunnerPayload> LoadPayload(FileSystem& fs, const PatchProject& pro
   payload.credit = check.Text("credit", project.credit, true);
   payload.linkText = check.Text("link", project.link, true, kMostLinkLength);
   payload.linkAddress = payload.linkText;
+  if (!project.version.empty()) {
+    if (VersionNumbers(project.version)) {
+      payload.version = project.version;
+    } else {
+      check.Problem("version", "\"" + project.version +
+                                   "\" is not a version such as 1.04: up to four numbers of at "
+                                   "most 65535, separated by dots");
+    }
+  }
   // The runner opens its link with the shell, which would as well start a program or open
   // a file: only a web address is taken.
   if (!payload.linkText.empty() && payload.linkText.rfind("http://", 0) != 0 &&

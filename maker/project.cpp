@@ -12,7 +12,8 @@
 namespace pbo::maker {
 namespace {
 
-constexpr const char* kTextKeys[] = {"title", "description", "banner", "icon", "link", "credit"};
+constexpr const char* kTextKeys[] = {"title", "description", "banner", "icon",
+                                     "link",  "credit",      "version"};
 
 std::string* TextField(PatchProject& project, std::string_view key) {
   if (key == "title") return &project.title;
@@ -21,6 +22,7 @@ std::string* TextField(PatchProject& project, std::string_view key) {
   if (key == "icon") return &project.icon;
   if (key == "link") return &project.link;
   if (key == "credit") return &project.credit;
+  if (key == "version") return &project.version;
   return nullptr;
 }
 
@@ -289,9 +291,10 @@ std::optional<PatchProject> ParseProject(std::string_view text,
     }
     std::string* slot = TextField(project, key.str());
     if (slot == nullptr) {
-      problems.push_back({std::string(key.str()), "unknown key" + LineOf(key.source()) +
-                                                      "; a project has title, description, "
-                                                      "banner, icon, link, credit and [[target]]"});
+      problems.push_back(
+          {std::string(key.str()), "unknown key" + LineOf(key.source()) +
+                                       "; a project has title, description, "
+                                       "banner, icon, link, credit, version and [[target]]"});
       continue;
     }
     if (!value.is_string()) {
@@ -310,7 +313,10 @@ std::string WriteProject(const PatchProject& project) {
   PatchProject copy = project;
   for (const char* key : kTextKeys) {
     const std::string& value = *TextField(copy, key);
-    if (std::string_view(key) == "icon" && value.empty()) continue;
+    // The optional keys are left out when empty, so older projects are written as they were.
+    if ((std::string_view(key) == "icon" || std::string_view(key) == "version") && value.empty()) {
+      continue;
+    }
     out += std::string(key) + " = " + Quoted(value) + "\n";
   }
   for (const ProjectTarget& target : project.targets) {

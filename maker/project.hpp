@@ -10,6 +10,7 @@
 //   icon = "patch.ico"                      # optional
 //   link = "http://www.example.org/torvik/"
 //   credit = "Patch by the Torvik workshop team"
+//   version = "1.05"                        # optional: the runner's version details
 //
 //   [[target]]
 //   archive = "Torvik.pbo"
@@ -48,6 +49,7 @@ struct PatchProject {
   std::string icon;
   std::string link;
   std::string credit;
+  std::string version;  // empty: none given
   std::vector<ProjectTarget> targets;
   bool operator==(const PatchProject&) const = default;
 };

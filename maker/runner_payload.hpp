@@ -38,6 +38,7 @@ struct RunnerPayload {
   std::string linkText;                    // the link control's text
   std::string linkAddress;                 // what the link opens
   std::string description;                 // shown scrolling in the information window
+  std::string version;                     // "1.04" (maker/version_text.hpp); empty: none given
   std::vector<std::uint8_t> bannerBitmap;  // a .bmp file's bytes
   std::vector<std::uint8_t> iconFile;      // an .ico file's bytes; empty: keep the template's
   std::vector<std::string> targets;

@@ -84,6 +84,11 @@ const BadInput kBadInputs[] = {
      [](PatchProjectFiles& p) { p.link = "file:///C:/Windows/system32/cmd.exe"; },
      {},
      "link: \"file:///C:/Windows/system32/cmd.exe\" is not a web address"},
+    {"a version that is no version",
+     [](PatchProjectFiles& p) { p.extra = "version = \"1.04b\"\n"; },
+     {},
+     "version: \"1.04b\" is not a version such as 1.04: up to four numbers of at most 65535, "
+     "separated by dots"},
     {"a missing description", [](PatchProjectFiles&) {},
      [](const fs::path& d) { fs::remove(d / "description.txt"); },
      "description: description.txt: no such file"},

@@ -15,6 +15,7 @@ PatchProject Sample() {
   project.icon = "patch.ico";
   project.link = "http://www.example.org/torvik/";
   project.credit = "Patch by the Torvik workshop team";
+  project.version = "1.05";
   project.targets = {{"Torvik.pbo", "patch/Torvik", {}, {}, {}},
                      {"Brenna.pbo", "C:\\Mods\\Brenna", {}, {}, {}},
                      {"Handitem.pbo", "", "v103/Handitem.pbo", "v104/Handitem", {}},
