@@ -168,6 +168,10 @@ int RunTool(int argc, char** argv) {
     CLI::App app{kDescription, "pbo"};
     app.set_version_flag("--version", std::string("pbo ") + PBO_TOOL_VERSION);
     app.require_subcommand(1);
+    // An argument that starts with '/' is a path (a Unix path given to the Windows build
+    // under Wine), never an option written the Windows way. The subcommands take this
+    // setting when they are added.
+    app.allow_windows_style_options(false);
     Commands commands;
     Describe(app, commands);
     try {

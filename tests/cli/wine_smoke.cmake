@@ -24,6 +24,7 @@ file(WRITE ${WORK}/mod/empty.txt "")
 run_tool(0 pack -q mod out.pbo)
 run_tool(0 verify -q out.pbo)
 run_tool(0 unpack -q out.pbo back)
+
 foreach(name IN LISTS names ITEMS empty.txt)
   file(READ ${WORK}/mod/${name} original)
   file(READ ${WORK}/back/out/${name} unpacked)
@@ -31,6 +32,21 @@ foreach(name IN LISTS names ITEMS empty.txt)
     message(FATAL_ERROR "${name} differs after the round trip")
   endif()
 endforeach()
+
+# Paths that start with '/' or '\\' are paths, never options written the Windows way: a
+# Unix path as Wine's users give it, a "\\?\" path and a UNC path (of no server: named in
+# the error, not refused as usage).
+run_tool(0 pack -q mod ${WORK}/slash.pbo)
+run_tool(0 unpack -q ${WORK}/slash.pbo ${WORK}/slash-back)
+if(NOT EXISTS ${WORK}/slash-back/slash/deep/er/z.txt)
+  message(FATAL_ERROR "unpacking to a Unix path missed its entries")
+endif()
+string(REPLACE "/" "\\" work_backslashed "${WORK}")
+run_tool(0 verify -q "\\\\?\\Z:${work_backslashed}\\slash.pbo")
+run_tool(1 list "\\\\nohost\\share\\slash.pbo")
+if(NOT last_error MATCHES "nohost")
+  message(FATAL_ERROR "a UNC path was not taken as a path: ${last_error}")
+endif()
 
 # Unpacking over what is there: a second hard link at an entry's name, to a file outside
 # the folder, is replaced, never written through.
