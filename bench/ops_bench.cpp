@@ -25,6 +25,7 @@
 
 #include "addon_tree.hpp"
 #include "build_note.hpp"
+#include "child_process.hpp"
 #include "ops/operations.hpp"
 #include "platform/posix/posix_file_system.hpp"
 
@@ -44,29 +45,8 @@ bool Succeeded(const pbo::Status& status) {
   return status.ok();
 }
 
-struct Measured {
-  double seconds = 0;
-  double cpuSeconds = 0;  // user and system time of the child and what it waited for
-  long peakKilobytes = 0;
-  bool ok = false;
-};
-
-// Runs `work` in a child process: wall time around it, the child's own peak memory.
-Measured InChild(const std::function<bool()>& work) {
-  const auto start = Clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) std::_Exit(work() ? 0 : 1);
-  int status = 0;
-  struct rusage usage {};
-  ::wait4(child, &status, 0, &usage);
-  Measured m;
-  m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  m.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  m.peakKilobytes = usage.ru_maxrss;
-  m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return m;
-}
+using bench::InChild;
+using bench::Measured;
 
 void Print(const char* what, const Measured& m, std::uint64_t bytes) {
   const double megabytes = static_cast<double>(bytes) / kMegabyte;

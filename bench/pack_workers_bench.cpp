@@ -31,6 +31,7 @@
 
 #include "addon_tree.hpp"
 #include "build_note.hpp"
+#include "child_process.hpp"
 #include "ops/operations.hpp"
 #include "platform/posix/posix_file_system.hpp"
 
@@ -39,34 +40,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-struct Measured {
-  double seconds = 0;
-  double cpuSeconds = 0;
-  double systemSeconds = 0;
-  long pageFaults = 0;
-  long switches = 0;  // voluntary and involuntary context switches: threads woken, preempted
-  bool ok = false;
-};
-
-// Runs `work` in a child process: wall time around it, the child's processor time.
-Measured InChild(const std::function<bool()>& work) {
-  const auto start = Clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) std::_Exit(work() ? 0 : 1);
-  int status = 0;
-  struct rusage usage {};
-  ::wait4(child, &status, 0, &usage);
-  Measured m;
-  m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  m.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  m.systemSeconds = static_cast<double>(usage.ru_stime.tv_sec) +
-                    static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
-  m.pageFaults = usage.ru_minflt;
-  m.switches = usage.ru_nvcsw + usage.ru_nivcsw;
-  m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return m;
-}
+using bench::InChild;
+using bench::Measured;
 
 std::string LoadAverage() {
   std::ifstream in("/proc/loadavg");
