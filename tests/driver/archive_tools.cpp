@@ -2,9 +2,8 @@
 
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include "runner_driver.hpp"
+#include "tree_deletion.hpp"
 
 namespace driver {
 namespace {
@@ -90,13 +89,8 @@ void MakeFolders(const std::string& path) {
 }
 
 void RemoveTree(const std::string& path) {
-  std::string list = path;
-  list.append(2, '\0');
-  SHFILEOPSTRUCTA operation{};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = list.c_str();
-  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-  SHFileOperationA(&operation);
+  // The runner's own deletion: a link met in the tree is removed, never followed.
+  runner::DeleteTree(path);
 }
 
 FileTree SampleAddon() {
