@@ -110,6 +110,9 @@ std::optional<pe::Image> BuildRunner(std::span<const std::uint8_t> templateFile,
         "line or the link)";
     return std::nullopt;
   }
+  // The credit line shows as the modder wrote it ("A & B"), whatever the template's style;
+  // a control this cannot mark (not a text static) is left as the template has it.
+  info->ShowTextAsWritten(kCreditControl);
   const std::uint16_t mainLanguage = parts->mainWindow->language;
   const std::uint16_t infoLanguage = parts->infoWindow->language;
   table.Set(ResourceId::Number(pe::kTypeDialog), ResourceId::Name(kMainWindow), mainLanguage,
