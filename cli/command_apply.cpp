@@ -2,6 +2,7 @@
 // (apply_payload.hpp), what the runner does for the player, without its windows.
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <span>
@@ -45,6 +46,11 @@ int RunApply(const ApplyOptions& options) {
   if (!payload) {
     PrintError(options.runner, error);
     return kExitFailure;
+  }
+  // The signature is read past, never checked: the line says so rather than vouch for it.
+  if (payload->signaturePresent && (options.check || !options.quiet)) {
+    std::printf("%s: signature: present, not verified\n", TerminalText(options.runner).c_str());
+    std::fflush(stdout);
   }
   // The last archive's pack and read-back need memory of their own: the runner goes as
   // soon as its files are laid over.

@@ -110,6 +110,9 @@ std::optional<pe::Image> BuildRunner(std::span<const std::uint8_t> templateFile,
         "line or the link)";
     return std::nullopt;
   }
+  // The credit line shows as the modder wrote it ("A & B"), whatever the template's style;
+  // a control this cannot mark (not a text static) is left as the template has it.
+  info->ShowTextAsWritten(kCreditControl);
   const std::uint16_t mainLanguage = parts->mainWindow->language;
   const std::uint16_t infoLanguage = parts->infoWindow->language;
   table.Set(ResourceId::Number(pe::kTypeDialog), ResourceId::Name(kMainWindow), mainLanguage,
@@ -169,8 +172,11 @@ std::optional<RunnerPayload> ReadRunner(std::span<const std::uint8_t> runnerFile
   // Only the patch files may be left in the runner: the other resources are read as
   // bytes of their own.
   const ResourceId patchFiles = ResourceId::Name(payload::kPatchFileType);
+  // A runner signed after it was made is read past its signature: only editing breaks one.
+  bool signaturePresent = false;
   const std::optional<pe::ResourceTable> resources =
-      pe::Image::ReadResources(runnerFile, leaveFilesInRunner ? &patchFiles : nullptr, why);
+      pe::Image::ReadResources(runnerFile, leaveFilesInRunner ? &patchFiles : nullptr, why,
+                               pe::SignedImages::kSkip, &signaturePresent);
   if (!resources) {
     error = "not a program file of a patch runner: " + why;
     return std::nullopt;
@@ -192,6 +198,7 @@ std::optional<RunnerPayload> ReadRunner(std::span<const std::uint8_t> runnerFile
 
   RunnerPayload payload;
   payload.manifestVersion = manifest->version;
+  payload.signaturePresent = signaturePresent;
   payload.linkAddress = manifest->linkAddress;
   payload.targets = manifest->targets;
   payload.details = manifest->details;

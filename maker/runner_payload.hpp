@@ -49,6 +49,9 @@ struct RunnerPayload {
   // The manifest version the runner was read with (ReadRunner); BuildRunner writes the
   // current one.
   int manifestVersion = payload::kManifestVersion;
+  // ReadRunner: the runner carries a signature (read past, never verified); BuildRunner
+  // ignores it.
+  bool signaturePresent = false;
 };
 
 // Writes `payload` into the runner `templateFile` and returns the new program, to be
@@ -64,6 +67,7 @@ std::vector<std::uint8_t> BuildRunnerFile(std::span<const std::uint8_t> template
 
 // Reads the payload of a runner (either word size): the manifest, each patch file, the
 // texts, each file's digest and the targets' details; the banner and icon are left empty.
+// A signed runner is read too, its signature skipped (pe::SignedImages::kSkip).
 // Nothing with `error` set when the file is not a runner of ours or its payload is
 // damaged: a patch file whose bytes do not match its recorded digest among them. With
 // `leaveFilesInRunner` the patch files' bytes are not copied (PayloadFile::inRunner): the caller

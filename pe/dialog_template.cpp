@@ -1,6 +1,7 @@
 #include "dialog_template.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "byte_reader.hpp"
@@ -284,6 +285,37 @@ bool DialogTemplate::SetControlText(std::uint32_t id, std::u16string text) {
     return false;
   }
   it->text = NameOrOrdinal{false, 0, StorableText(std::move(text))};
+  return true;
+}
+
+std::uint32_t DialogTemplate::controlStyle(std::size_t index) const {
+  return controls_.at(index).style;
+}
+
+bool DialogTemplate::ShowTextAsWritten(std::uint32_t id) {
+  constexpr std::uint16_t kStaticClass = 0x0082;
+  constexpr std::uint32_t kNoPrefix = 0x80;  // SS_NOPREFIX
+  constexpr std::uint32_t kTypeMask = 0x1F;  // SS_TYPEMASK
+  // SS_LEFT, SS_CENTER, SS_RIGHT, SS_SIMPLE, SS_LEFTNOWORDWRAP: the types that show text.
+  constexpr std::uint32_t kTextTypes[] = {0x0, 0x1, 0x2, 0xB, 0xC};
+  const auto it = std::find_if(controls_.begin(), controls_.end(),
+                               [id](const Control& control) { return control.id == id; });
+  if (it == controls_.end()) {
+    return false;
+  }
+  const NameOrOrdinal& windowClass = it->windowClass;
+  std::u16string name = windowClass.text;
+  for (char16_t& unit : name) {
+    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
+  }
+  const bool isStatic =
+      windowClass.isOrdinal ? windowClass.ordinal == kStaticClass : name == u"static";
+  const std::uint32_t type = it->style & kTypeMask;
+  if (!isStatic ||
+      std::find(std::begin(kTextTypes), std::end(kTextTypes), type) == std::end(kTextTypes)) {
+    return false;
+  }
+  it->style |= kNoPrefix;
   return true;
 }
 

@@ -31,6 +31,12 @@ class DialogTemplate {
   // Both setters store a text as a template can hold it: it ends at its first zero unit,
   // and a leading U+FFFF (which would read back as an ordinal) becomes U+FFFD.
   bool SetControlText(std::uint32_t id, std::u16string text);
+  std::uint32_t controlStyle(std::size_t index) const;
+  // Marks the first control with `id`, a static control showing text, so that its text
+  // shows as written: an '&' stays an '&' instead of underlining the next character
+  // (SS_NOPREFIX). False, nothing changed, when there is no such control or it is of
+  // another class or shows a picture, where the same bit means something else.
+  bool ShowTextAsWritten(std::uint32_t id);
 
  private:
   // A menu, class or text field: a string (empty for none) or a resource ordinal.

@@ -65,6 +65,7 @@ struct Headers {
   std::uint32_t symbolTable = 0;
   std::vector<Directory> directory;
   std::vector<Section> sections;
+  bool signaturePresent = false;  // a certificate table, accepted by SignedImages::kSkip
 
   Directory Dir(std::size_t index) const {
     return index < directory.size() ? directory[index] : Directory{};
@@ -79,7 +80,35 @@ bool Overlaps(std::uint64_t a, std::uint64_t aSize, std::uint64_t b, std::uint64
   return a < b + bSize && b < a + aSize;
 }
 
-std::optional<Headers> ReadHeaders(std::span<const std::uint8_t> file, std::string& error) {
+// Empty when the certificate table `table` may be skipped in a file of `fileSize` bytes
+// whose sections' raw data ends at `sectionsEnd`; else the fault. A signature is appended
+// to the image: after the sections, 8-byte aligned, running to the file's end.
+std::string CertificateTableFault(Directory table, std::uint64_t sectionsEnd,
+                                  std::uint64_t fileSize) {
+  if (table.rva == 0) {
+    return "certificate table with a size but no file offset";
+  }
+  if (table.size == 0) {
+    return "certificate table with a file offset but no size";
+  }
+  if (table.rva % 8 != 0) {
+    return "certificate table not on an 8-byte boundary";
+  }
+  if (table.rva < sectionsEnd) {
+    return "certificate table overlaps the sections or the headers";
+  }
+  if (!FitsIn(fileSize, table.rva, table.size)) {
+    return "certificate table runs past the end of the file";
+  }
+  // Between the sections and the table only the padding up to its boundary.
+  if (table.rva - sectionsEnd >= 8 || std::uint64_t{table.rva} + table.size < fileSize) {
+    return "data after the last section besides the certificate table (an overlay)";
+  }
+  return {};
+}
+
+std::optional<Headers> ReadHeaders(std::span<const std::uint8_t> file, std::string& error,
+                                   SignedImages signedImages = SignedImages::kRefuse) {
   const auto fail = [&](const char* message) {
     error = message;
     return std::nullopt;
@@ -122,7 +151,8 @@ std::optional<Headers> ReadHeaders(std::span<const std::uint8_t> file, std::stri
     h.directory.push_back(
         {Le32(file, h.directories + 8 * i), Le32(file, h.directories + 8 * i + 4)});
   }
-  if (!h.Dir(kCertificateDirectory).empty()) {
+  const Directory certificates = h.Dir(kCertificateDirectory);
+  if (!certificates.empty() && signedImages == SignedImages::kRefuse) {
     return fail("signed: sign the result afterwards instead");
   }
   h.sectionAlignment = Le32(file, h.optional + kSectionAlignment);
@@ -175,7 +205,14 @@ std::optional<Headers> ReadHeaders(std::span<const std::uint8_t> file, std::stri
   if (h.symbolTable != 0) {
     return fail("data after the last section (a symbol table): strip the program first");
   }
-  if (nextRaw < file.size()) {
+  if (!certificates.empty()) {
+    if (std::string fault = CertificateTableFault(certificates, nextRaw, file.size());
+        !fault.empty()) {
+      error = std::move(fault);
+      return std::nullopt;
+    }
+    h.signaturePresent = true;
+  } else if (nextRaw < file.size()) {
     return fail("data after the last section (an overlay or a symbol table)");
   }
   return h;
@@ -292,12 +329,13 @@ std::optional<Movable> LocateMovable(const Headers& h, std::string& error) {
 }
 
 // Empty when no data directory but a range's own, and not the entry point, points into a
-// moving range; else the fault.
+// moving range; else the fault. The certificate table's holds a file offset, not an
+// address: it points at no section.
 std::string PointerIntoMovingFault(const MovePlan& plan) {
   for (const MovingRange& range : plan.moving) {
     for (std::size_t d = 0; d < plan.h.directory.size(); ++d) {
       const Directory dir = plan.h.Dir(d);
-      if (d != range.ownDirectory && !dir.empty() &&
+      if (d != range.ownDirectory && d != kCertificateDirectory && !dir.empty() &&
           Overlaps(dir.rva, std::max<std::uint32_t>(dir.size, 1), range.rva, range.size)) {
         return "data directory " + std::to_string(d) + " points into " + range.what;
       }
@@ -483,11 +521,15 @@ std::optional<Image> Image::Read(std::span<const std::uint8_t> file, std::string
 }
 
 std::optional<ResourceTable> Image::ReadResources(std::span<const std::uint8_t> file,
-                                                  const ResourceId* leaveInFile,
-                                                  std::string& error) {
-  const auto headers = ReadHeaders(file, error);
+                                                  const ResourceId* leaveInFile, std::string& error,
+                                                  SignedImages signedImages,
+                                                  bool* signaturePresent) {
+  const auto headers = ReadHeaders(file, error, signedImages);
   if (!headers || !FindMovable(file, *headers, error)) {
     return std::nullopt;
+  }
+  if (signaturePresent != nullptr) {
+    *signaturePresent = headers->signaturePresent;
   }
   std::vector<RawRange> raw;
   for (const Section& s : headers->sections) {

@@ -8,7 +8,8 @@
 // it can move). Refused, each with a message saying why: a certificate table (a signature
 // would be broken; sign the result afterwards instead), other sections after the resource
 // section, data after the last section (a symbol table, an overlay), an image without a
-// resource section.
+// resource section. A reader that only takes resources out (ReadResources) may accept a
+// signed image instead: see SignedImages.
 //
 // Writing keeps every byte of the other sections, lays the new resource section where the
 // old one began, moves the relocation section behind it, and updates what depends on them:
@@ -40,6 +41,19 @@ class ImageSink {
   virtual bool Overwrite(std::size_t offset, std::span<const std::uint8_t> bytes) = 0;
 };
 
+// What a read does with a certificate table (data directory 4, a signature). Its address
+// is a file offset, and the table lies outside every section: the loader never maps it.
+enum class SignedImages {
+  // Refused: the image is read to be edited, and any change breaks the signature.
+  kRefuse,
+  // Accepted when the table lies wholly after the last section's raw data, inside the
+  // file, on an 8-byte boundary, with nothing between it and the sections but the padding
+  // up to that boundary and nothing after it; any other table is refused. Its bytes are skipped,
+  // never
+  // read: a signature found is present, not verified.
+  kSkip,
+};
+
 class Image {
  public:
   // Reads `file`; on refusal returns nothing and sets `error` to one line.
@@ -48,9 +62,11 @@ class Image {
   // The resources of `file`, which is checked as Read checks it, without a copy of the
   // file: the resources of the type `leaveInFile` (when given) keep their bytes there
   // (Resource::inFile), valid as long as `file`'s.
-  static std::optional<ResourceTable> ReadResources(std::span<const std::uint8_t> file,
-                                                    const ResourceId* leaveInFile,
-                                                    std::string& error);
+  // With SignedImages::kSkip a signed image is read too; `signaturePresent`, when given,
+  // tells whether it had a certificate table.
+  static std::optional<ResourceTable> ReadResources(
+      std::span<const std::uint8_t> file, const ResourceId* leaveInFile, std::string& error,
+      SignedImages signedImages = SignedImages::kRefuse, bool* signaturePresent = nullptr);
 
   bool is64() const noexcept { return is64_; }
   const ResourceTable& resources() const noexcept { return resources_; }

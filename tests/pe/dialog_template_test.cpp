@@ -193,6 +193,46 @@ TEST_F(CompiledDialog, SetControlTextFindsTheFirstControlWithTheId) {
   EXPECT_EQ(untouched->Write(), samples[1].bytes);
 }
 
+// Only a static control showing text takes SS_NOPREFIX: the same bit is BS_ICON on a
+// button, and on a picture static it would change nothing the user reads. Every other
+// byte of the template stays as it was.
+TEST_F(CompiledDialog, ShowTextAsWrittenMarksOnlyTextStatics) {
+  struct Row {
+    std::size_t sample;  // in the compiled file's order: EXTENDED, INFO_WINDOW, MAIN_WINDOW
+    std::uint32_t id;
+    bool marked;
+  };
+  const Row rows[] = {
+      {2, 1004, true},    // SS_LEFT, "static" by ordinal
+      {2, 1005, true},    // SS_RIGHT
+      {1, 0xFFFF, true},  // SS_CENTER | SS_NOTIFY, the first of two with this id
+      {0, 4, true},       // extended form
+      {2, 1002, false},   // SS_BITMAP
+      {2, 1007, false},   // a push button
+      {0, 3, false},      // an edit control
+      {2, 4242, false},   // no such control
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << "sample " << row.sample << ", id " << row.id);
+    auto dialog = ReadOrFail(samples[row.sample].bytes);
+    ASSERT_TRUE(dialog);
+    std::vector<std::uint32_t> before;
+    for (std::size_t i = 0; i < dialog->controlCount(); ++i)
+      before.push_back(dialog->controlStyle(i));
+    EXPECT_EQ(dialog->ShowTextAsWritten(row.id), row.marked);
+    auto again = ReadOrFail(dialog->Write());
+    ASSERT_TRUE(again);
+    bool first = true;
+    for (std::size_t i = 0; i < again->controlCount(); ++i) {
+      const bool target = row.marked && first && again->controlId(i) == row.id;
+      if (target) first = false;
+      EXPECT_EQ(again->controlStyle(i), target ? (before[i] | 0x80u) : before[i]) << i;
+    }
+    EXPECT_EQ(SeenOf(*again), SeenOf(*ReadOrFail(samples[row.sample].bytes)));
+    if (!row.marked) EXPECT_EQ(dialog->Write(), samples[row.sample].bytes);
+  }
+}
+
 TEST_F(CompiledDialog, TextsAreStoredAsTheTemplateCanHoldThem) {
   auto dialog = ReadOrFail(samples[2].bytes);
   ASSERT_TRUE(dialog);

@@ -18,6 +18,7 @@
 #include "runner_driver.hpp"
 #include "test_settings.hpp"
 #include "tool_run.hpp"
+#include "unix_signing.hpp"
 
 namespace driver {
 namespace {
@@ -73,6 +74,11 @@ class MadeRunnerTest : public ::testing::Test {
   MadeRun run_{"", {}};
   int toolRuns_ = 0;
   int runs_ = 0;
+
+  // The runner patches the targets as a person would; then the build's pbo.exe applies
+  // it to copies of the originals: each archive the same, entry by entry, and the tool
+  // says whether the runner is signed.
+  void RunThenApplyWithTheTool(bool signedRunner);
 };
 
 TEST_F(MadeRunnerTest, MadeRunnerShowsTheProjectsTitleCreditAndLink) {
@@ -113,6 +119,62 @@ TEST_F(MadeRunnerTest, MadeRunnerPatchesBothTargetsInOrderAndKeepsTheOldOnes) {
 }
 
 TEST_F(MadeRunnerTest, ToolApplyGivesTheMadeRunnersResult) {
+  RunThenApplyWithTheTool(false);
+}
+
+// The README's step 3: the runner signed after it was made. It still runs, and the tool
+// reads its payload past the signature, saying it is there and nothing more.
+class SignedMadeRunnerTest : public MadeRunnerTest {
+ protected:
+  void SetUp() override {
+    MadeRunnerTest::SetUp();
+    if (HasFatalFailure()) return;
+    const std::string unsignedRunner = work_ + "\\made\\Unsigned.exe";
+    ASSERT_TRUE(MoveFileA(Made().c_str(), unsignedRunner.c_str()));
+    const std::string failed = SignRunner(unsignedRunner, Made(), work_ + "\\keys");
+    ASSERT_EQ(failed, "");
+    const auto signedBytes = ReadWholeFile(Made());
+    ASSERT_TRUE(signedBytes.has_value());
+    EXPECT_GT(signedBytes->size(), ReadWholeFile(unsignedRunner).value_or("").size());
+  }
+};
+
+TEST_F(SignedMadeRunnerTest, SignedMadeRunnerRunsAndToolApplyGivesItsResult) {
+  RunThenApplyWithTheTool(true);
+}
+
+// Texts show as the modder wrote them: "A & B" is not "A _B".
+class AmpersandCreditTest : public MadeRunnerTest {
+ protected:
+  MadeProject ProjectToMake() const override {
+    MadeProject project = SampleMadeProject();
+    project.credit = "A & B";
+    return project;
+  }
+};
+
+TEST_F(AmpersandCreditTest, CreditLineShowsItsAmpersandAsWritten) {
+  RunnerProcess runner(Options());
+  ASSERT_TRUE(runner.Started()) << Made();
+  runner.Press(IDC_INFORMATION);
+  HWND info = runner.WaitForDialog("Information");
+  ASSERT_NE(info, nullptr) << "the information window did not open";
+  HWND credit = GetDlgItem(info, IDC_INFO_CREDIT);
+  char text[256] = {};
+  GetWindowTextA(credit, text, sizeof(text));
+  EXPECT_STREQ(text, "A & B");
+  const LONG style = GetWindowLongA(credit, GWL_STYLE);
+  EXPECT_EQ(style & SS_NOPREFIX, SS_NOPREFIX) << std::hex << style;
+  EXPECT_TRUE(TakeScreenshot(std::string(kShotFolder) + "/information-window-ampersand.png"));
+  PostMessageA(GetDlgItem(info, IDC_INFO_OK), BM_CLICK, 0, 0);
+  const ULONGLONG end = GetTickCount64() + 10000;
+  while (IsWindow(info) && GetTickCount64() < end) Sleep(20);
+  const auto code = runner.CloseAndWait();
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0u);
+}
+
+void MadeRunnerTest::RunThenApplyWithTheTool(bool signedRunner) {
   {
     RunnerProcess runner(Options());
     ASSERT_TRUE(runner.Started()) << Made();
@@ -127,6 +189,9 @@ TEST_F(MadeRunnerTest, ToolApplyGivesTheMadeRunnersResult) {
   const ToolRun applied = Tool("apply " + Quote(Made()) + " " + Quote(Archive(torvik, "copyA")) +
                                " " + Quote(Archive(brenna, "copyB")));
   ASSERT_EQ(applied.exitCode, DWORD{0}) << applied.output;
+  EXPECT_EQ(applied.output.find(Made() + ": signature: present, not verified") != std::string::npos,
+            signedRunner)
+      << applied.output;
 
   const std::pair<const MadeTarget*, const char*> runs[] = {{&torvik, "copyA"}, {&brenna, "copyB"}};
   for (std::size_t i = 0; i < 2; ++i) {
