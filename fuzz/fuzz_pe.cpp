@@ -1,6 +1,8 @@
 // Property: reading any bytes as a program file stays inside the input; a file that is
 // accepted is written, the written file is accepted again with the same resource table,
-// and writing that gives the same bytes.
+// and writing that gives the same bytes. Reading with signatures skipped (how a runner
+// handed to the tool is read) stays inside the input too, and reads every unsigned file
+// that is accepted to the same table.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,7 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // An exact-size copy: the sanitizer then sees a read one past the end.
   const std::vector<std::uint8_t> input(data, data + size);
   std::string error;
+  bool signaturePresent = false;
+  std::string skippedError;
+  const auto skipped = pbo::pe::Image::ReadResources(
+      input, nullptr, skippedError, pbo::pe::SignedImages::kSkip, &signaturePresent);
+  if (!skipped && (skippedError.empty() || skippedError.find('\n') != std::string::npos)) {
+    std::abort();
+  }
   const auto image = pbo::pe::Image::Read(input, error);
+  if (image && (!skipped || signaturePresent || !SameTable(*skipped, image->resources()))) {
+    std::abort();
+  }
   if (!image) {
     if (error.empty() || error.find('\n') != std::string::npos) std::abort();
     return 0;

@@ -48,9 +48,8 @@ enum class SignedImages {
   kRefuse,
   // Accepted when the table lies wholly after the last section's raw data, inside the
   // file, on an 8-byte boundary, with nothing between it and the sections but the padding
-  // up to that boundary and nothing after it; any other table is refused. Its bytes are skipped,
-  // never
-  // read: a signature found is present, not verified.
+  // up to that boundary and nothing after it; any other table is refused. Its bytes are
+  // skipped, never read: a signature found is present, not verified.
   kSkip,
 };
 
