@@ -33,12 +33,15 @@ struct PayloadFile {
 
 // Every value a runner takes from its resources. Texts are 8-bit (Windows-1252).
 struct RunnerPayload {
-  std::string title;                       // the main window's caption
-  std::string credit;                      // the information window's credit line
-  std::string linkText;                    // the link control's text
-  std::string linkAddress;                 // what the link opens
-  std::string description;                 // shown scrolling in the information window
-  std::string version;                     // "1.04" (maker/version_text.hpp); empty: none given
+  std::string title;        // the main window's caption
+  std::string credit;       // the information window's credit line
+  std::string linkText;     // the link control's text
+  std::string linkAddress;  // what the link opens
+  std::string description;  // shown scrolling in the information window
+  std::string version;      // "1.04" (maker/version_text.hpp); empty: none given
+  // The runner's own file name ("Patch 1.04.exe"), for its version details; empty: unknown
+  // (maker/runner_version.hpp says what is written then). ReadRunner leaves it empty.
+  std::string fileName;
   std::vector<std::uint8_t> bannerBitmap;  // a .bmp file's bytes
   std::vector<std::uint8_t> iconFile;      // an .ico file's bytes; empty: keep the template's
   std::vector<std::string> targets;
