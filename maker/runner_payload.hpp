@@ -33,15 +33,13 @@ struct PayloadFile {
 
 // Every value a runner takes from its resources. Texts are 8-bit (Windows-1252).
 struct RunnerPayload {
-  std::string title;        // the main window's caption
-  std::string credit;       // the information window's credit line
-  std::string linkText;     // the link control's text
-  std::string linkAddress;  // what the link opens
-  std::string description;  // shown scrolling in the information window
-  std::string version;      // "1.04" (maker/version_text.hpp); empty: none given
-  // The runner's own file name ("Patch 1.04.exe"), for its version details; empty: unknown
-  // (maker/runner_version.hpp says what is written then). ReadRunner leaves it empty.
-  std::string fileName;
+  std::string title;                       // the main window's caption
+  std::string credit;                      // the information window's credit line
+  std::string linkText;                    // the link control's text
+  std::string linkAddress;                 // what the link opens
+  std::string description;                 // shown scrolling in the information window
+  std::string version;                     // "1.04" (maker/version_text.hpp); empty: none given
+  std::string fileName;                    // the runner's own, for its version details; or empty
   std::vector<std::uint8_t> bannerBitmap;  // a .bmp file's bytes
   std::vector<std::uint8_t> iconFile;      // an .ico file's bytes; empty: keep the template's
   std::vector<std::string> targets;
@@ -54,11 +52,12 @@ struct RunnerPayload {
   int manifestVersion = payload::kManifestVersion;
 };
 
-// Writes `payload` into the runner `templateFile` and returns the new program, to be
-// written with pe::Image::WriteTo; nothing with one line in `error` when the template is
-// not a runner of ours or the payload does not fit it. The patch files' bytes are moved
-// from `payload` into the program, never copied: a payload as large as the memory there
-// is is held once.
+// Writes `payload` into the runner `templateFile`, with version details made from it
+// (maker/runner_version.hpp) in place of any the template has, and returns the new
+// program, to be written with pe::Image::WriteTo; nothing with one line in `error` when
+// the template is not a runner of ours or the payload does not fit it. The patch files' bytes are
+// moved from `payload` into the program, never copied: a payload as large as the memory there is is
+// held once.
 std::optional<pe::Image> BuildRunner(std::span<const std::uint8_t> templateFile,
                                      RunnerPayload&& payload, std::string& error);
 // The same, the program file's bytes returned (empty with `error` set).

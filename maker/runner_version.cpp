@@ -1,5 +1,6 @@
 #include "runner_version.hpp"
 
+#include <array>
 #include <utility>
 
 #include "pe/version_info.hpp"
