@@ -6,6 +6,7 @@
 
 #include "ops/replace_file.hpp"
 #include "runner_payload.hpp"
+#include "text_1252.hpp"
 
 namespace pbo::maker {
 namespace {
@@ -33,6 +34,15 @@ class FileSink final : public pe::ImageSink {
   OutputFile& file_;
 };
 
+// The last component of `output` in the runner's code page; empty (the default name) when
+// it has a character that code page lacks.
+std::string RunnerFileName(const std::string& output, bool namesAreUtf8) {
+  const std::size_t slash = output.find_last_of("\\/");
+  const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+  if (!namesAreUtf8) return name;
+  return Utf8To1252(name).value_or(std::string());
+}
+
 }  // namespace
 
 MadeRunner MakeRunner(FileSystem& fs, const PatchProject& project, const std::string& projectFolder,
@@ -53,6 +63,7 @@ MadeRunner MakeRunner(FileSystem& fs, const PatchProject& project, const std::st
     made.step = MakeStep::kTemplate;
     return made;
   }
+  payload->fileName = RunnerFileName(output, options.namesAreUtf8);
   const std::size_t targets = payload->targets.size();
   const std::size_t files = payload->files.size();
   std::size_t bytes = 0;

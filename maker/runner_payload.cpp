@@ -4,8 +4,10 @@
 #include "pe/dialog_template.hpp"
 #include "pe/icon_file.hpp"
 #include "pe/image.hpp"
+#include "pe/version_info.hpp"
 #include "runner_languages.hpp"
 #include "runner_resources.hpp"
+#include "runner_version.hpp"
 #include "text_1252.hpp"
 
 namespace pbo::maker {
@@ -146,6 +148,17 @@ std::optional<pe::Image> BuildRunner(std::span<const std::uint8_t> templateFile,
       return std::nullopt;
     }
   }
+
+  // Exactly one version resource, ours: a template's own (a made runner used as one)
+  // would otherwise stand beside it in another language or under another name.
+  std::optional<std::vector<std::uint8_t>> version = RunnerVersionResource(payload, language, why);
+  if (!version) {
+    error = "the payload does not fit a runner: " + why;
+    return std::nullopt;
+  }
+  table.RemoveType(ResourceId::Number(pe::kTypeVersion));
+  table.Set(ResourceId::Number(pe::kTypeVersion), ResourceId::Number(pe::kVersionResourceId),
+            language, std::move(*version));
 
   table.RemoveType(ResourceId::Name(payload::kPatchFileType));
   for (std::size_t i = 0; i < payload.files.size(); ++i) {

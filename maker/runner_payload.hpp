@@ -39,6 +39,7 @@ struct RunnerPayload {
   std::string linkAddress;                 // what the link opens
   std::string description;                 // shown scrolling in the information window
   std::string version;                     // "1.04" (maker/version_text.hpp); empty: none given
+  std::string fileName;                    // the runner's own, for its version details; or empty
   std::vector<std::uint8_t> bannerBitmap;  // a .bmp file's bytes
   std::vector<std::uint8_t> iconFile;      // an .ico file's bytes; empty: keep the template's
   std::vector<std::string> targets;
@@ -54,11 +55,12 @@ struct RunnerPayload {
   bool signaturePresent = false;
 };
 
-// Writes `payload` into the runner `templateFile` and returns the new program, to be
-// written with pe::Image::WriteTo; nothing with one line in `error` when the template is
-// not a runner of ours or the payload does not fit it. The patch files' bytes are moved
-// from `payload` into the program, never copied: a payload as large as the memory there
-// is is held once.
+// Writes `payload` into the runner `templateFile`, with version details made from it
+// (maker/runner_version.hpp) in place of any the template has, and returns the new
+// program, to be written with pe::Image::WriteTo; nothing with one line in `error` when
+// the template is not a runner of ours or the payload does not fit it. The patch files' bytes are
+// moved from `payload` into the program, never copied: a payload as large as the memory there is is
+// held once.
 std::optional<pe::Image> BuildRunner(std::span<const std::uint8_t> templateFile,
                                      RunnerPayload&& payload, std::string& error);
 // The same, the program file's bytes returned (empty with `error` set).

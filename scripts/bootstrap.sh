@@ -8,13 +8,14 @@ set -euo pipefail
 # gzip, zstd and time: the tool's benchmark (bench/pbo_bench.sh).
 # libz-mingw-w64-dev: deflate for the Windows builds of the codec benchmark.
 # openssl, osslsigncode: a made runner signed with a throw-away certificate in the tests.
+# python3-pefile: reads a made runner's version details independently of our code.
 packages=(
   cmake ninja-build g++ clang clang-format libclang-rt-14-dev
   libgtest-dev zlib1g-dev libz-mingw-w64-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 wine32:i386 xvfb imagemagick gzip zstd time python3 libcli11-dev libtomlplusplus-dev
-  openssl osslsigncode
+  openssl osslsigncode python3-pefile
 )
 
 SUDO=""

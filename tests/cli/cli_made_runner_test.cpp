@@ -77,8 +77,11 @@ TEST_F(ToolMadeRunnerTest, CarriesEveryPayloadValueAndIsTheSameEveryTime) {
   project.WriteTo(dir() / "project");
   for (const Template& t : kTemplates) {
     SCOPED_TRACE(t.build);
-    const Bytes first = Make(t, std::string(t.build) + "-1.exe");
-    const Bytes second = Make(t, std::string(t.build) + "-2.exe");
+    // One name in two folders: the runner's version details record its file name.
+    fs::create_directories(dir() / "first");
+    fs::create_directories(dir() / "second");
+    const Bytes first = Make(t, "first/" + std::string(t.build) + ".exe");
+    const Bytes second = Make(t, "second/" + std::string(t.build) + ".exe");
     ASSERT_FALSE(first.empty());
     EXPECT_TRUE(first == second) << "two runs gave different bytes";
 
@@ -123,7 +126,7 @@ TEST_F(ToolMadeRunnerTest, CarriesEveryPayloadValueAndIsTheSameEveryTime) {
     // The resource compiler reads what we wrote and finds the texts and the payload.
     const fs::path rc = dir() / (std::string(t.build) + ".rc");
     const std::string command = std::string(t.windres) + " -i '" +
-                                (dir() / (std::string(t.build) + "-1.exe")).string() +
+                                (dir() / "first" / (std::string(t.build) + ".exe")).string() +
                                 "' -O rc -o '" + rc.string() + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::string script = Text(ReadBytes(rc));
@@ -142,10 +145,11 @@ TEST_F(ToolMadeRunnerTest, TheSampleProjectMakesTheBuildsOwnPatchRunner) {
   // systems.
   for (const Template& t : kTemplates) {
     SCOPED_TRACE(t.build);
+    // Named as the build names it: the runner's version details record its file name.
     const ToolRun run = Run({"make-patch", PBO_SOURCE_DIR "/examples/torvik/project.toml", "-o",
-                             "sample.exe", "--template", BuildFile(t, "runner.exe").string()});
+                             "patch.exe", "--template", BuildFile(t, "runner.exe").string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const Bytes made = ReadBytes(dir() / "sample.exe");
+    const Bytes made = ReadBytes(dir() / "patch.exe");
     const Bytes built = ReadBytes(BuildFile(t, "patch.exe"));
     ASSERT_FALSE(built.empty()) << BuildFile(t, "patch.exe");
     EXPECT_EQ(made.size(), built.size());
@@ -171,7 +175,9 @@ TEST_F(ToolMadeRunnerTest, TheTemplateBesideTheToolIsTheDefault) {
   ASSERT_TRUE(fs::exists(tool.parent_path() / "runner.exe"));
   const ToolRun run = Run({"make-patch", "-q", "project/project.toml"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(ReadBytes(dir() / "project" / "project.exe") == Make(kTemplates[0], "given.exe"));
+  fs::create_directories(dir() / "given");
+  EXPECT_TRUE(ReadBytes(dir() / "project" / "project.exe") ==
+              Make(kTemplates[0], "given/project.exe"));
 }
 
 TEST_F(ToolWithoutTemplateTest, ATemplateMissingBesideTheToolIsNamed) {

@@ -103,7 +103,9 @@ TEST_F(GeneratorTest, BuiltRunnerIsTheToolsByteForByte) {
   driver::WaitFor([&] { return !IsWindow(tried); }, 10000);
   EXPECT_FALSE(IsWindow(tried)) << "the tried runner did not close";
 
-  const std::string made = work_ + "\\tool.exe";
+  // The same file name in a folder of its own: the runner's version details record it.
+  ASSERT_TRUE(CreateDirectoryA((work_ + "\\tool").c_str(), nullptr));
+  const std::string made = work_ + "\\tool\\window.exe";
   const driver::ToolRun run =
       driver::RunTool(Quote(driver::ProgramFolder() + "pbo.exe") + " make-patch " +
                           Quote(Project("project.toml")) + " -o " + Quote(made),

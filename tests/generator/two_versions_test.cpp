@@ -223,7 +223,9 @@ TEST_F(TwoVersionsTest, TwoVersionProjectBuildsTheToolsRunnerByteForByte) {
       << driver::Utf8(generator.Text(IDC_SUMMARY))
       << driver::Utf8(generator.Text(IDC_TARGETS_PROBLEM));
 
-  const std::string made = work_ + "\\tool.exe";
+  // The same file name in a folder of its own: the runner's version details record it.
+  ASSERT_TRUE(CreateDirectoryA((work_ + "\\tool").c_str(), nullptr));
+  const std::string made = work_ + "\\tool\\window.exe";
   const driver::ToolRun run =
       driver::RunTool(Quote(driver::ProgramFolder() + "pbo.exe") + " make-patch " +
                           Quote(Project("two.toml")) + " -o " + Quote(made),
