@@ -278,7 +278,7 @@ class Checker {
     if (count > kMaxEntries) {
       Problem(field, value + ": " + std::to_string(count) + " files; an archive holds at most " +
                          std::to_string(kMaxEntries));
-    } else if (count == 0 && !keep) {
+    } else if (count == 0 && !keep && walked) {
       Problem(field, value + ": no files; a target needs at least one");
     }
   }
