@@ -147,6 +147,30 @@ std::string BackslashAdvice(const std::string& raw, bool path) {
   return "write paths with /: \"" + single + "\"";
 }
 
+// A message shown as the one line every problem is: a multi-line string's line ends (and
+// any other control character it holds) as the escapes that write them.
+std::string OneLine(std::string_view message) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : message) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // The fault of the string `value` of key `key`, if it has one: a backslash TOML does not
 // know as an escape (the parser was handed it doubled, so the text reads), or a path that
 // holds a control character, which no file name does (\b, \t, \f, \n and \r read from a
@@ -156,16 +180,16 @@ std::optional<std::string> StringFault(std::string_view key, const toml::node& v
   WrittenStrings::Written* as = written.Of(value);
   const std::string& text = value.as_string()->get();
   if (as != nullptr && as->unknownEscape) {
-    return "a backslash starts an escape in " + as->raw + LineOf(value.source()) + ": " +
-           BackslashAdvice(as->raw, IsPathKey(key));
+    return OneLine("a backslash starts an escape in " + as->raw + LineOf(value.source()) + ": " +
+                   BackslashAdvice(as->raw, IsPathKey(key)));
   }
   const bool control = std::any_of(text.begin(), text.end(), [](char c) {
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
   });
   if (!control || !IsPathKey(key)) return std::nullopt;
   if (as != nullptr) {
-    return as->raw + ": a backslash there makes a control character" + LineOf(value.source()) +
-           ": " + BackslashAdvice(as->raw, true);
+    return OneLine(as->raw + ": a backslash there makes a control character" +
+                   LineOf(value.source()) + ": " + BackslashAdvice(as->raw, true));
   }
   return "a path holding a control character" + LineOf(value.source()) +
          ": write the name without it";
@@ -447,10 +471,15 @@ std::optional<std::string> AsciiForm(std::string_view text, WrittenStrings& writ
         faultField = key;
         const std::size_t dot = key.rfind(": ");
         const std::string bare = dot == std::string::npos ? key : key.substr(dot + 2);
-        fault = std::string("the text in ") + (literal ? "single" : "double") +
-                " quotes is not closed" + (multiLine ? "" : " on its line") + " (line " +
-                std::to_string(openedLine) + "): write " +
-                (key == "project" ? std::string() : bare + " = ") + value + std::string(close);
+        // A multi-line text is not shown again: its end is what is missing.
+        fault = multiLine ? std::string("the text in triple ") + (literal ? "single" : "double") +
+                                " quotes is not closed (line " + std::to_string(openedLine) +
+                                "): end it with " + std::string(close)
+                          : OneLine(std::string("the text in ") + (literal ? "single" : "double") +
+                                    " quotes is not closed on its line (line " +
+                                    std::to_string(openedLine) + "): write " +
+                                    (key == "project" ? std::string() : bare + " = ") + value +
+                                    std::string(close));
         return std::nullopt;
       }
       out += multiLine ? "\"\"\"" : "\"";

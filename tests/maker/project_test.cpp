@@ -251,8 +251,10 @@ remove = ["scripts/a.sqs", "scripts\old.sqs"]
      "target 2: archive",
      R"(the text in double quotes is not closed on its line (line 5): write archive = "B.pbo")"},
     {"credit = \"\"\"open\n", "credit",
-     R"(the text in double quotes is not closed (line 1): write credit = """open)"
-     "\n\"\"\""},
+     R"(the text in triple double quotes is not closed (line 1): end it with """)"},
+    // A multi-line text stays one line in the message.
+    {"icon = \"\"\"\nart\\icons.ico\"\"\"\n", "icon",
+     R"(a backslash starts an escape in """\nart\icons.ico""" (line 1): write paths with /: "\nart/icons.ico")"},
     {"titel = \"x\"\n", "titel", "unknown key (line 1): did you mean title?"},
     {"\n\nlinks = \"x\"\n", "links", "unknown key (line 3): did you mean link?"},
     {"[[targets]]\narchive = \"A.pbo\"\n", "targets", "unknown key (line 1): did you mean target?"},
