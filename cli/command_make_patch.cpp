@@ -16,6 +16,9 @@
 #include "own_folder.hpp"
 #include "pe/image.hpp"
 #include "system_file_system.hpp"
+#ifdef _WIN32
+#include "platform/win32/win32_listed_name.hpp"
+#endif
 
 namespace pbo::tool {
 namespace {
@@ -59,6 +62,8 @@ int RunMakePatch(const MakePatchOptions& options) {
   maker::LoadOptions load;
 #ifdef _WIN32
   load.namesAreUtf8 = false;
+  load.nameAsWritten = win32::Utf8NameOfListed;
+  load.codePage = win32::AnsiCodePageName();
 #endif
   std::string templatePath = options.templatePath;
   const maker::TemplateReader readTemplate = [&](std::unique_ptr<FileView>& runnerTemplate) {

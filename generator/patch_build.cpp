@@ -7,6 +7,7 @@
 #include "maker/payload_loader.hpp"
 #include "pe/image.hpp"
 #include "platform/win32/win32_file_system.hpp"
+#include "platform/win32/win32_listed_name.hpp"
 #include "project_paths.hpp"
 #include "wide_text.hpp"
 
@@ -19,6 +20,8 @@ using pbo::maker::ProjectProblem;
 pbo::maker::LoadOptions SystemNames(const ReadNotice& onRead) {
   pbo::maker::LoadOptions options;
   options.namesAreUtf8 = false;
+  options.nameAsWritten = pbo::win32::Utf8NameOfListed;
+  options.codePage = pbo::win32::AnsiCodePageName();
   options.onRead = onRead;
   return options;
 }

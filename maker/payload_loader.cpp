@@ -218,12 +218,22 @@ class Checker {
       std::replace(shown.begin(), shown.end(), '\\', '/');
       std::string name = file.name;
       if (options_.namesAreUtf8) {
-        const std::optional<std::string> local = Utf8To1252(file.name);
+        std::string bad;
+        const std::optional<std::string> local = Utf8To1252(file.name, &bad);
         if (!local) {
-          Problem(field, shown + ": the name has a character outside the Windows-1252 code page");
+          Problem(field, shown + (bad.empty() ? ": the name is not UTF-8 text"
+                                              : ": the character \"" + bad +
+                                                    "\" of the name is not in the Windows-1252 "
+                                                    "code page the runner writes names in: "
+                                                    "rename the file"));
           return Status::Ok();
         }
         name = *local;
+      } else if (name.find('?') != std::string::npos) {
+        // No file name holds '?': the system's listing put it for each character its code
+        // page lacks, and the name as listed opens nothing.
+        Problem(field, NameOutsideCodePage(value, file.name, file.path));
+        return Status::Ok();
       }
       if (name.size() > kMaxNameLength || !IsSafeEntryName(name)) {
         Problem(field,
@@ -256,13 +266,19 @@ class Checker {
       }
       return Status::Ok();
     });
-    if (!walked)
+    if (!walked && !options_.namesAreUtf8 && walked.path.size() > path.size() + 1 &&
+        walked.path.compare(0, path.size(), path) == 0 &&
+        walked.path.find('?', path.size()) != std::string::npos) {
+      // A folder whose name the listing gave with '?' cannot be listed by that name.
+      Problem(field, NameOutsideCodePage(value, walked.path.substr(path.size() + 1), walked.path));
+    } else if (!walked) {
       Problem(field,
               walked.path + ": " + (walked.reason.empty() ? "cannot be read" : walked.reason));
+    }
     if (count > kMaxEntries) {
       Problem(field, value + ": " + std::to_string(count) + " files; an archive holds at most " +
                          std::to_string(kMaxEntries));
-    } else if (count == 0 && !keep) {
+    } else if (count == 0 && !keep && walked) {
       Problem(field, value + ": no files; a target needs at least one");
     }
   }
@@ -281,6 +297,22 @@ class Checker {
                                 ? ": larger than " + std::to_string(most >> 10) + " KB"
                                 : ": " + read.reason));
     return false;
+  }
+
+  // A file whose name the system's code page cannot hold, named as it is written.
+  // `name` is relative to the folder `value` names; `path` is where the system finds it.
+  std::string NameOutsideCodePage(const std::string& value, std::string name,
+                                  const std::string& path) {
+    if (options_.nameAsWritten) {
+      if (const std::optional<std::string> written = options_.nameAsWritten(path)) {
+        const std::size_t slash = name.find_last_of('\\');
+        name = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + *written;
+      }
+    }
+    std::string shown = value + "/" + name;
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    return shown + ": the name is not in the " + options_.codePage +
+           " code page this system reads names in: rename the file";
   }
 
   // A file's bytes, copied a slice at a time when someone is told of the progress: a
@@ -515,7 +547,49 @@ void LoadTarget(Checker& check, const ProjectTarget& target, const std::string& 
 
 }  // namespace
 
+namespace {
+
+// The kind of picture `bytes` hold, by the signature each format starts with; empty for a
+// bitmap file or bytes of no kind known here.
+std::string PictureKind(std::span<const std::uint8_t> bytes) {
+  struct Signature {
+    std::string_view start;
+    std::size_t at;
+    const char* kind;
+  };
+  // Sized views: several signatures hold a zero byte.
+  using namespace std::string_view_literals;
+  static constexpr Signature kSignatures[] = {
+      {"\x89PNG\r\n\x1A\n"sv, 0, "PNG"},
+      {"\xFF\xD8\xFF"sv, 0, "JPEG"},
+      {"GIF87a"sv, 0, "GIF"},
+      {"GIF89a"sv, 0, "GIF"},
+      {"II*\0"sv, 0, "TIFF"},
+      {"MM\0*"sv, 0, "TIFF"},
+      {"WEBP"sv, 8, "WebP"},
+      {"DDS "sv, 0, "DDS"},
+      {"\0\0\1\0"sv, 0, "icon"},
+      {"qoif"sv, 0, "QOI"},
+  };
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  for (const Signature& signature : kSignatures) {
+    if (text.substr(signature.at, signature.start.size()) == signature.start) {
+      return signature.kind;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string BannerProblem(std::span<const std::uint8_t> bytes) {
+  // A picture of another format is named with the one wanted: a modder's tool saves PNG
+  // or JPEG unless told otherwise.
+  if (const std::string kind = PictureKind(bytes); !kind.empty()) {
+    return std::string(kind == "icon" ? "an " : "a ") + kind + " picture; the banner must be a " +
+           std::to_string(kBannerWidth) + "x" + std::to_string(kBannerHeight) +
+           ", 24-bit BMP file: save it as BMP";
+  }
   std::string error;
   const std::optional<pe::BitmapResource> bitmap = pe::ReadBitmapFile(bytes, error);
   if (!bitmap) return error;
@@ -608,6 +682,13 @@ std::optional<RunnerPayload> LoadPayload(FileSystem& fs, const PatchProject& pro
     const std::string field = "target " + std::to_string(i + 1);
     const std::string archive = check.Text(field + ": archive", target.archive, true);
     if (archive.empty()) continue;
+    if (archive.find_first_of("\\/:*?\"<>|.") == std::string::npos && !IsDeviceName(archive)) {
+      check.Problem(field + ": archive", "\"" + target.archive +
+                                             "\" lacks the .pbo ending of an archive's name: "
+                                             "write \"" +
+                                             target.archive + ".pbo\"");
+      continue;
+    }
     if (archive.find_first_of("\\/:*?\"<>|") != std::string::npos || !EndsWithPbo(archive) ||
         IsDotName(archive) || IsDeviceName(WithoutExtension(archive))) {
       check.Problem(field + ": archive",

@@ -30,6 +30,11 @@ struct LoadOptions {
   // File names read from the file system are UTF-8 (POSIX) and are turned into the
   // runner's 8-bit code page; on Windows they already are in it.
   bool namesAreUtf8 = true;
+  // Where they are not, a name listed with '?' for each character the system's code page
+  // (`codePage`) lacks is refused, named by what this gives for its path: the name as it is
+  // written, in UTF-8 (unset, or nothing: the name as listed).
+  std::function<std::optional<std::string>(const std::string& path)> nameAsWritten;
+  std::string codePage = "Windows-1252";
   // When set, told as the targets' files are read (their bytes only: the other files are
   // small): the bytes read so far, at most every kProgressSlice and after each file, and
   // the bytes the targets' folders held when the load began (0 when they hold none). A

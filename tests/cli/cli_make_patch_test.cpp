@@ -7,6 +7,7 @@
 #include <string>
 
 #include "patch_project_fixture.hpp"
+#include "runner_template_fixture.hpp"
 #include "synthetic_image.hpp"
 #include "tool_test_support.hpp"
 
@@ -44,6 +45,19 @@ Bytes SharedPictureIcon() {
   return out;
 }
 
+// Rewrites the project file as written: `from` replaced by `to`, as a modder's editor
+// would leave it.
+std::function<void(const fs::path&)> Edited(std::string from, std::string to) {
+  return [from, to](const fs::path& d) {
+    const Bytes bytes = ReadBytes(d / "project.toml");
+    std::string text(bytes.begin(), bytes.end());
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " is not in\n" << text;
+    text.replace(at, from.size(), to);
+    WriteBytes(d / "project.toml", BytesOf(text));
+  };
+}
+
 const BadInput kBadInputs[] = {
     {"no title", [](PatchProjectFiles& p) { p.title.clear(); }, {}, "title: missing"},
     {"a title outside the code page",
@@ -57,15 +71,37 @@ const BadInput kBadInputs[] = {
        p.extra = "title = 105\n";
      },
      {},
-     "title: must be a text in quotes"},
+     "title: must be a text in quotes (line 6): write title = \"105\""},
     {"a misspelt key",
      [](PatchProjectFiles& p) { p.extra = "titel = \"x\"\n"; },
      {},
-     "titel: unknown key (line 7)"},
+     "titel: unknown key (line 7): did you mean title?"},
     {"a syntax error",
-     [](PatchProjectFiles& p) { p.extra = "credit = \"open\n"; },
+     [](PatchProjectFiles& p) { p.extra = "credit = = \"x\"\n"; },
      {},
      "project: "},
+    {"an unclosed quote", [](PatchProjectFiles&) {}, Edited("/torvik/\"\n", "/torvik/\n"),
+     "link: the text in double quotes is not closed on its line (line 5): write link = "
+     "\"http://www.example.org/torvik/\""},
+    // Windows habits: each backslash form, as a modder writes a path.
+    {"a backslash path", [](PatchProjectFiles&) {},
+     Edited("files = \"patch/Torvik\"", "files = \"patch\\Torvik\""),
+     "target 1: files: a backslash starts an escape in \"patch\\Torvik\" (line 10): write paths "
+     "with / or in single quotes: 'patch\\Torvik'"},
+    {"a backslash path that reads as a backspace",
+     [](PatchProjectFiles& p) { p.targets[1].folder = "patch/bridgehead"; },
+     Edited("files = \"patch/bridgehead\"", "files = \"patch\\bridgehead\""),
+     "target 2: files: \"patch\\bridgehead\": a backslash there makes a control character "
+     "(line 14): write paths with / or in single quotes: 'patch\\bridgehead'"},
+    {"a backslash banner that reads as a backspace",
+     [](PatchProjectFiles& p) { p.banner = "art/banner.bmp"; },
+     Edited("\"art/banner.bmp\"", "\"art\\banner.bmp\""),
+     "banner: \"art\\banner.bmp\": a backslash there makes a control character (line 3): write "
+     "paths with / or in single quotes: 'art\\banner.bmp'"},
+    {"a backslash in a text", [](PatchProjectFiles& p) { p.title = "Torvik/Brenna"; },
+     Edited("Torvik/Brenna", "Torvik\\Brenna"),
+     "title: a backslash starts an escape in \"Torvik\\Brenna\" (line 1): write \\\\ for a "
+     "backslash: \"Torvik\\\\Brenna\""},
     {"a dotted key of 100 KB",
      [](PatchProjectFiles& p) {
        for (int i = 0; i < 50'000; ++i) p.extra += ".a";
@@ -107,9 +143,30 @@ const BadInput kBadInputs[] = {
      {},
      "banner: banner.bmp: 353x129, 32-bit; the banner must be 353x129, 24-bit"},
     {"a banner that is no bitmap",
-     [](PatchProjectFiles& p) { p.bannerFile = BytesOf("GIF89a"); },
+     [](PatchProjectFiles& p) { p.bannerFile = BytesOf("no picture at all"); },
      {},
      "banner: banner.bmp: "},
+    {"a PNG banner",
+     [](PatchProjectFiles& p) {
+       p.banner = "banner.png";
+       p.bannerFile = BytesOf("\x89PNG\r\n\x1A\n-IHDR");
+     },
+     {},
+     "banner: banner.png: a PNG picture; the banner must be a 353x129, 24-bit BMP file: save it "
+     "as BMP"},
+    {"a JPEG banner",
+     [](PatchProjectFiles& p) {
+       p.banner = "banner.jpg";
+       p.bannerFile = BytesOf("\xFF\xD8\xFF\xE0-JFIF");
+     },
+     {},
+     "banner: banner.jpg: a JPEG picture; the banner must be a 353x129, 24-bit BMP file: save it "
+     "as BMP"},
+    {"a GIF banner named as a bitmap",
+     [](PatchProjectFiles& p) { p.bannerFile = BytesOf("GIF89a"); },
+     {},
+     "banner: banner.bmp: a GIF picture; the banner must be a 353x129, 24-bit BMP file: save it "
+     "as BMP"},
     {"an icon that is no icon",
      [](PatchProjectFiles& p) { p.iconFile = BytesOf("not an icon"); },
      {},
@@ -126,6 +183,11 @@ const BadInput kBadInputs[] = {
      [](PatchProjectFiles& p) { p.targets[0].archive = "Addons/Torvik.pbo"; },
      {},
      "target 1: archive: \"Addons/Torvik.pbo\" is not a bare archive name"},
+    {"an archive without .pbo",
+     [](PatchProjectFiles& p) { p.targets[1].archive = "Brenna"; },
+     {},
+     "target 2: archive: \"Brenna\" lacks the .pbo ending of an archive's name: write "
+     "\"Brenna.pbo\""},
     {"a target that is no archive",
      [](PatchProjectFiles& p) { p.targets[1].archive = "Brenna.zip"; },
      {},
@@ -168,8 +230,17 @@ const BadInput kBadInputs[] = {
        p.targets[0].files.push_back({"data/\xE2\x98\x83.txt", BytesOf("snow")});
      },
      {},
-     "target 1: files: patch/Torvik/data/\xE2\x98\x83.txt: the name has a character outside the "
-     "Windows-1252 code page"},
+     "target 1: files: patch/Torvik/data/\xE2\x98\x83.txt: the character \"\xE2\x98\x83\" of the "
+     "name is not in the Windows-1252 code page the runner writes names in: rename the file"},
+    {"a Cyrillic file name",
+     [](PatchProjectFiles& p) {
+       p.targets[0].files.push_back(
+           {"cyr/x/\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.sqf", BytesOf("hint")});
+     },
+     {},
+     "target 1: files: patch/Torvik/cyr/x/\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.sqf: "
+     "the character \"\xD0\xBF\" of the name is not in the Windows-1252 code page the runner "
+     "writes names in: rename the file"},
     // Windows writes names equal but for letter case as one file, in the code page's
     // letters as in ASCII: the runner would lay only one of them over the archive.
     {"two files of one name in ASCII",
@@ -198,6 +269,37 @@ const BadInput kBadInputs[] = {
 };
 
 class ToolMakePatchTest : public ToolTest {};
+
+// A project as Windows editors save it (a byte-order mark, CR LF line ends) with its paths
+// written with backslashes in the two forms that keep them: the same runner as the plain
+// project's, byte for byte.
+TEST_F(ToolMakePatchTest, WindowsHabitsThatKeepTheirMeaningMakeTheSameRunner) {
+  WriteBytes(dir() / "template.exe", ProgramWith(RunnerTemplateResources()));
+  PatchProjectFiles files;
+  files.WriteTo(dir() / "plain");
+  files.WriteTo(dir() / "windows");
+  const fs::path edited = dir() / "windows" / "project.toml";
+  const Bytes plain = ReadBytes(edited);
+  std::string text = "\xEF\xBB\xBF";
+  for (const char c : std::string(plain.begin(), plain.end()))
+    text += c == '\n' ? "\r\n" : std::string(1, c);
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"\"patch/Torvik\"", "'patch\\Torvik'"},
+        {"\"patch/Brenna\"", "\"patch\\\\Brenna\""}}) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, from.size(), to);
+  }
+  WriteBytes(edited, BytesOf(text));
+
+  for (const char* folder : {"plain", "windows"}) {
+    const ToolRun run = Run({"make-patch", (dir() / folder / "project.toml").string(), "--template",
+                             (dir() / "template.exe").string()});
+    ASSERT_EQ(run.exitCode, 0) << folder << ": " << run.err;
+  }
+  EXPECT_EQ(ReadBytes(dir() / "windows" / "project.exe"),
+            ReadBytes(dir() / "plain" / "project.exe"));
+}
 
 TEST_F(ToolMakePatchTest, EveryBadInputIsOneLineNamingTheFieldAndNothingIsWritten) {
   for (const BadInput& row : kBadInputs) {

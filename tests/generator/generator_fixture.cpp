@@ -9,6 +9,7 @@
 #include "generator_ids.h"
 #include "maker/make_runner.hpp"
 #include "platform/win32/win32_file_system.hpp"
+#include "platform/win32/win32_listed_name.hpp"
 #include "runner_driver.hpp"
 #include "test_settings.hpp"
 
@@ -90,6 +91,8 @@ std::vector<pbo::maker::ProjectProblem> GeneratorTest::MakerProblems(
   if (!project) return problems;
   pbo::maker::LoadOptions load;
   load.namesAreUtf8 = false;
+  load.nameAsWritten = pbo::win32::Utf8NameOfListed;
+  load.codePage = pbo::win32::AnsiCodePageName();
   pbo::win32::Win32FileSystem fs;
   // Asked only once the project checks out; then there is nothing to compare with.
   const pbo::maker::TemplateReader noTemplate = [](std::unique_ptr<pbo::FileView>&) {

@@ -64,14 +64,14 @@ TEST(Project, TextsOutsideAsciiReadTheSameInEveryKindOfString) {
       "title = \"Patch f\xC3\xBCr \\\"Torvik\\\"\"\n"
       "credit = 'f\xC3\xBCr \"C:\\x\"'\n"
       "link = \"\"\"\nf\xC3\xBCr\"\"\"\n"
-      "description = '''f\xC3\xBCr\n\\'''  # \xC3\xBC in a comment\n";
+      "version = '''f\xC3\xBCr\n\\'''  # \xC3\xBC in a comment\n";
   std::vector<ProjectProblem> problems;
   const std::optional<PatchProject> read = ParseProject(text, problems);
   ASSERT_TRUE(read.has_value()) << (problems.empty() ? "" : problems[0].message);
   EXPECT_EQ(read->title, "Patch f\xC3\xBCr \"Torvik\"");
   EXPECT_EQ(read->credit, "f\xC3\xBCr \"C:\\x\"");
   EXPECT_EQ(read->link, "f\xC3\xBCr");
-  EXPECT_EQ(read->description, "f\xC3\xBCr\n\\");
+  EXPECT_EQ(read->version, "f\xC3\xBCr\n\\");
 }
 
 // The keys a target may give beside its archive, each alone and together, as a reader
@@ -150,9 +150,9 @@ const BadForm kBadForms[] = {
      "must be a list of texts"},
     {"[[target]]\narchive = \"A.pbo\"\nremove = {a = \"b\"}\n", "target 1: remove",
      "must be a list of texts"},
-    {"[[target]]\narchive = \"A.pbo\"\nremoved = [\"a\"]\n", "target 1",
-     "unknown key \"removed\" (line 3); a target has archive, files, from, to and remove"},
-    {"title = \"open\n", "project", "(line 1)"},
+    {"[[target]]\narchive = \"A.pbo\"\nfolder = [\"a\"]\n", "target 1",
+     "unknown key \"folder\" (line 3); a target has archive, files, from, to and remove"},
+    {"title = = \"x\"\n", "project", "(line 1)"},
     {"title = \"a\"\ntitle = \"b\"\n", "project", "(line 2)"},
     // Outside quotes TOML is ASCII; a stray letter, a no-break space or a byte-order mark
     // there is named before the parser sees it.
@@ -161,6 +161,128 @@ const BadForm kBadForms[] = {
     {"# \xC3\xBC\ncredit = '''\n\xC3\xBC'''\ntit\xEF\xBB\xBAle = 1\n", "project",
      "not inside quotes (line 4)"},
 };
+
+// Habits of Windows editors and paths that read as meant.
+struct HabitForm {
+  const char* what;
+  const char* text;
+  const char* files;  // target 1's, as read
+};
+
+const HabitForm kHabits[] = {
+    {"a byte-order mark",
+     "\xEF\xBB\xBFtitle = \"T\"\n[[target]]\narchive = \"A.pbo\"\nfiles = \"patch/A\"\n",
+     "patch/A"},
+    {"a byte-order mark and CR LF line ends",
+     "\xEF\xBB\xBFtitle = \"T\"\r\n[[target]]\r\narchive = \"A.pbo\"\r\nfiles = \"patch/A\"\r\n",
+     "patch/A"},
+    {"a doubled backslash", R"(title = "T"
+[[target]]
+archive = "A.pbo"
+files = "patch\\handitem"
+)",
+     "patch\\handitem"},
+    {"a backslash in single quotes", R"(title = "T"
+[[target]]
+archive = "A.pbo"
+files = 'patch\handitem'
+)",
+     "patch\\handitem"},
+    {"a backslash in triple single quotes", R"(title = "T"
+[[target]]
+archive = "A.pbo"
+files = '''patch\bridgehead'''
+)",
+     "patch\\bridgehead"},
+};
+
+TEST(Project, WindowsHabitsReadAsMeant) {
+  for (const HabitForm& row : kHabits) {
+    SCOPED_TRACE(row.what);
+    std::vector<ProjectProblem> problems;
+    const std::optional<PatchProject> read = ParseProject(row.text, problems);
+    ASSERT_TRUE(read.has_value()) << problems[0].field << ": " << problems[0].message;
+    EXPECT_EQ(read->title, "T");
+    ASSERT_EQ(read->targets.size(), 1u);
+    EXPECT_EQ(read->targets[0].files, row.files);
+  }
+}
+
+// Each refused with the one line that says what to write instead.
+const BadForm kAdvisedForms[] = {
+    {R"([[target]]
+archive = "A.pbo"
+files = "patch\handitem"
+)",
+     "target 1: files",
+     R"(a backslash starts an escape in "patch\handitem" (line 3): write paths with / or in single quotes: 'patch\handitem')"},
+    // \b is an escape TOML knows: the path would hold a backspace.
+    {R"([[target]]
+archive = "A.pbo"
+files = "patch\bridgehead"
+)",
+     "target 1: files",
+     R"("patch\bridgehead": a backslash there makes a control character (line 3): write paths with / or in single quotes: 'patch\bridgehead')"},
+    {R"(description = "texts\readme.txt")", "description",
+     R"("texts\readme.txt": a backslash there makes a control character (line 1): write paths with / or in single quotes: 'texts\readme.txt')"},
+    // \U wants eight hex digits.
+    {R"(banner = "C:\Users\me\banner.bmp")", "banner",
+     R"(a backslash starts an escape in "C:\Users\me\banner.bmp" (line 1): write paths with / or in single quotes: 'C:\Users\me\banner.bmp')"},
+    {R"(icon = "art\\icons\patch.ico")", "icon",
+     R"(a backslash starts an escape in "art\\icons\patch.ico" (line 1): write paths with / or in single quotes: 'art\icons\patch.ico')"},
+    {R"(icon = "Jo's\patch.ico")", "icon",
+     R"(a backslash starts an escape in "Jo's\patch.ico" (line 1): write paths with /: "Jo's/patch.ico")"},
+    {R"([[target]]
+archive = "A.pbo"
+remove = ["scripts/a.sqs", "scripts\old.sqs"]
+)",
+     "target 1: remove",
+     R"(a backslash starts an escape in "scripts\old.sqs" (line 3): write paths with / or in single quotes: 'scripts\old.sqs')"},
+    {"[[target]]\narchive = \"A.pbo\"\nfrom = \"v1\\tab.pbo\"\n", "target 1: from",
+     R"("v1\tab.pbo": a backslash there makes a control character (line 3): write paths with / or in single quotes: 'v1\tab.pbo')"},
+    // Texts that are no paths keep their escapes; an unknown one is doubled.
+    {R"(title = "Fix\Patch \"2\"")", "title",
+     R"(a backslash starts an escape in "Fix\Patch \"2\"" (line 1): write \\ for a backslash: "Fix\\Patch \"2\"")"},
+    {"title = \"open\ncredit = \"x\"\n", "title",
+     R"(the text in double quotes is not closed on its line (line 1): write title = "open")"},
+    {"title = 'open\r\n", "title",
+     R"(the text in single quotes is not closed on its line (line 1): write title = 'open')"},
+    {"[[target]]\narchive = \"A.pbo\"\n\n[[target]]\narchive = \"B.pbo\nfiles = \"b\"\n",
+     "target 2: archive",
+     R"(the text in double quotes is not closed on its line (line 5): write archive = "B.pbo")"},
+    {"credit = \"\"\"open\n", "credit",
+     R"(the text in triple double quotes is not closed (line 1): end it with """)"},
+    // A multi-line text stays one line in the message.
+    {"icon = \"\"\"\nart\\icons.ico\"\"\"\n", "icon",
+     R"(a backslash starts an escape in """\nart\icons.ico""" (line 1): write paths with /: "\nart/icons.ico")"},
+    {"titel = \"x\"\n", "titel", "unknown key (line 1): did you mean title?"},
+    {"\n\nlinks = \"x\"\n", "links", "unknown key (line 3): did you mean link?"},
+    {"[[targets]]\narchive = \"A.pbo\"\n", "targets", "unknown key (line 1): did you mean target?"},
+    {"[[target]]\narchive = \"A.pbo\"\nremoved = [\"a\"]\n", "target 1",
+     "unknown key \"removed\" (line 3): did you mean remove?"},
+    {"[[target]]\narchive = \"A.pbo\"\nfils = \"a\"\n", "target 1",
+     "unknown key \"fils\" (line 3): did you mean files?"},
+    {"colour = \"x\"\n", "colour",
+     "unknown key (line 1); a project has title, description, banner, icon, link, credit, "
+     "version and [[target]]"},
+    {"title = 105\n", "title", R"(must be a text in quotes (line 1): write title = "105")"},
+    {"version = 1.10   # the next\n", "version",
+     R"(must be a text in quotes (line 1): write version = "1.10")"},
+    {"[[target]]\narchive = \"A.pbo\"\nfrom = 103\n", "target 1: from",
+     R"(must be a text in quotes (line 3): write from = "103")"},
+    {"title = [\"a\"]\n", "title", R"(must be a text in quotes (line 1): write title = "...")"},
+};
+
+TEST(Project, EachFaultSaysWhatToWriteInstead) {
+  for (const BadForm& row : kAdvisedForms) {
+    SCOPED_TRACE(row.text);
+    std::vector<ProjectProblem> problems;
+    EXPECT_FALSE(ParseProject(row.text, problems).has_value());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].field, row.field);
+    EXPECT_EQ(problems[0].message, row.message);
+  }
+}
 
 TEST(Project, EveryFaultOfTheFormIsNamedWithItsLine) {
   for (const BadForm& row : kBadForms) {
