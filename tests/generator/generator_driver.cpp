@@ -1,6 +1,9 @@
 #include "generator_driver.hpp"
 
 #include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstring>
 
 #include "generator_ids.h"
 #include "runner_driver.hpp"
@@ -39,12 +42,18 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
 
 GeneratorProcess::GeneratorProcess() : GeneratorProcess(ProgramFolder() + "patchgen.exe") {}
 
-GeneratorProcess::GeneratorProcess(const std::string& program) {
-  std::string commandLine = "\"" + program + "\"";
-  STARTUPINFOA startup{};
+GeneratorProcess::GeneratorProcess(const std::string& program)
+    : GeneratorProcess(program, L"", "") {}
+
+GeneratorProcess::GeneratorProcess(const std::string& program, const std::wstring& arguments,
+                                   const std::string& folder) {
+  std::wstring commandLine = L"\"" + driver::Wide(program) + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
+  const std::wstring current = driver::Wide(folder);
+  STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process_)) {
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.empty() ? nullptr : current.c_str(), &startup, &process_)) {
     process_ = {};
     return;
   }
@@ -229,6 +238,46 @@ bool GeneratorProcess::Picture(const char* name) const {
   RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   Sleep(500);
   return SaveWindowPicture(main_, folder + "\\" + name + ".bmp");
+}
+
+std::wstring GeneratorProcess::OtherDialogCaption(DWORD timeoutMs) const {
+  HWND found = nullptr;
+  if (!WaitFor([&] { return (found = OtherDialog()) != nullptr; }, timeoutMs)) return {};
+  return driver::WideWindowText(found);
+}
+
+void GeneratorProcess::CancelOtherDialog() const {
+  const HWND dialog = OtherDialog();
+  if (dialog == nullptr) return;
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+  WaitFor([&] { return !IsWindowVisible(dialog); }, 10000);
+}
+
+bool GeneratorProcess::DropFiles(const std::vector<std::wstring>& paths) const {
+  // The block: its header, then each path with its NUL, then one more NUL.
+  std::wstring names;
+  for (const std::wstring& path : paths) names += path + L'\0';
+  names += L'\0';
+  const std::size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+  const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+  if (memory == nullptr) return false;
+  auto* block = static_cast<DROPFILES*>(GlobalLock(memory));
+  if (block == nullptr) {
+    GlobalFree(memory);
+    return false;
+  }
+  block->pFiles = sizeof(DROPFILES);
+  block->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(block) + sizeof(DROPFILES), names.data(),
+              names.size() * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  // The receiver frees what it is given (DragFinish); a message not posted frees nothing.
+  if (!PostMessageW(main_, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0)) {
+    GlobalFree(memory);
+    return false;
+  }
+  return true;
 }
 
 void GeneratorProcess::PostClose() const {
