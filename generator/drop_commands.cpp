@@ -47,6 +47,10 @@ void FilesDropped(HWND window, Session& session, HDROP drop) {
   // Nothing changes while a build's thread reads the project it was given.
   if (session.task) return;
   const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  if (count == 0) {
+    Summarize(window, L"Not opened: the drop named no file.");
+    return;
+  }
   if (count != 1) {
     Summarize(window, L"Not opened: " + std::to_wstring(count) +
                           L" files were dropped; drop one project file (.toml) to open it.");

@@ -259,25 +259,26 @@ bool GeneratorProcess::DropFiles(const std::vector<std::wstring>& paths) const {
   std::wstring names;
   for (const std::wstring& path : paths) names += path + L'\0';
   names += L'\0';
-  const std::size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
-  const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-  if (memory == nullptr) return false;
-  auto* block = static_cast<DROPFILES*>(GlobalLock(memory));
-  if (block == nullptr) {
-    GlobalFree(memory);
+  std::vector<char> block(sizeof(DROPFILES) + names.size() * sizeof(wchar_t), '\0');
+  DROPFILES header{};
+  header.pFiles = sizeof(DROPFILES);
+  header.fWide = TRUE;
+  std::memcpy(block.data(), &header, sizeof(header));
+  std::memcpy(block.data() + sizeof(header), names.data(), names.size() * sizeof(wchar_t));
+  // The shell of Windows copies a posted drop's global memory into the receiving process;
+  // Wine posts the handle as it is, which names nothing there. So the block is put into the
+  // window's process as fixed global memory is kept (whose handle is its address) and that
+  // address posted: the window reads it with the calls a shell's drop is read with. It
+  // stays there, a few hundred bytes, until the process ends.
+  void* remote = VirtualAllocEx(process_.hProcess, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE,
+                                PAGE_READWRITE);
+  if (remote == nullptr) return false;
+  SIZE_T written = 0;
+  if (!WriteProcessMemory(process_.hProcess, remote, block.data(), block.size(), &written) ||
+      written != block.size()) {
     return false;
   }
-  block->pFiles = sizeof(DROPFILES);
-  block->fWide = TRUE;
-  std::memcpy(reinterpret_cast<char*>(block) + sizeof(DROPFILES), names.data(),
-              names.size() * sizeof(wchar_t));
-  GlobalUnlock(memory);
-  // The receiver frees what it is given (DragFinish); a message not posted frees nothing.
-  if (!PostMessageW(main_, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0)) {
-    GlobalFree(memory);
-    return false;
-  }
-  return true;
+  return PostMessageW(main_, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0) != FALSE;
 }
 
 void GeneratorProcess::PostClose() const {

@@ -80,7 +80,7 @@ class GeneratorProcess {
   void CancelOtherDialog() const;
 
   // Drops `paths` on the window as the shell does: a WM_DROPFILES message carrying a
-  // DROPFILES block in movable global memory (the system hands it to the window's process).
+  // DROPFILES block in the window's process (see the definition for how it gets there).
   bool DropFiles(const std::vector<std::wstring>& paths) const;
 
   HWND Window() const noexcept { return main_; }
