@@ -226,6 +226,8 @@ TEST_F(GeneratorTest, ControlsStayInsideTheWindowAndApart) {
       }
     }
   };
+  // The build's bar only while a build reads: an empty bar at the start says nothing.
+  EXPECT_FALSE(generator.Visible(IDC_PROGRESS));
   check("empty");
   generator.Command(IDM_OPEN);
   ASSERT_TRUE(generator.ChooseFile(Wide(Project("project.toml"))));
