@@ -18,6 +18,10 @@
 namespace generator {
 namespace {
 
+constexpr wchar_t kSaveFirst[] =
+    L"Save the project first: its paths are relative to its file, and the build reads them "
+    L"from there.";
+
 void Summarize(HWND window, const std::wstring& text) {
   SetWindowTextTo(GetDlgItem(window, IDC_SUMMARY), text);
 }
@@ -70,10 +74,14 @@ void BuildRunner(HWND window, Session& session) {
   if (session.task) return;
   ClearProblems(window);
   Summarize(window, {});
-  // The project's paths are relative to its file: without one they name nothing yet.
-  if (session.path.empty() && !SaveProjectAs(window, session)) {
-    Summarize(window, L"Save the project first: its paths are relative to its file.");
-    return;
+  // The project's paths are relative to its file: without one they name nothing yet. Said
+  // before the dialog opens, so a save dialog at Build is no surprise.
+  if (session.path.empty()) {
+    Summarize(window, kSaveFirst);
+    if (!SaveProjectAs(window, session, L"Save the project before it is built")) {
+      Summarize(window, kSaveFirst);
+      return;
+    }
   }
   BuildOrder order;
   order.work = BuildWork::kCheck;
@@ -100,8 +108,8 @@ void BuildWorkDone(HWND window, Session& session) {
   if (task->order().work == BuildWork::kCheck) {
     Summarize(window, result.message);
     if (!result.message.empty()) return;
-    const std::optional<std::wstring> output =
-        ChooseFileToSave(window, RunnerFilter(), SuggestedRunner(task->order().projectPath));
+    const std::optional<std::wstring> output = ChooseFileToSave(
+        window, RunnerFilter(), SuggestedRunner(task->order().projectPath), StartFolder(session));
     if (!output) return;
     // From here the runner tried is the one this build writes, or none.
     session.built.clear();

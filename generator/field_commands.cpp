@@ -14,6 +14,7 @@
 #include "project_paths.hpp"
 #include "removal_text.hpp"
 #include "wide_text.hpp"
+#include "window_dpi.hpp"
 
 namespace generator {
 namespace {
@@ -159,14 +160,14 @@ void BrowseTargetFolder(HWND window, Session& session) {
   if (!HasTarget(session, index)) return;
   // It opens at the target's folder, or else at the project's.
   const std::wstring current = WindowText(GetDlgItem(window, IDC_TARGET_FILES));
-  const std::wstring start =
-      current.empty() ? Wide(ProjectFolder(session)) : FullPathOf(session, current);
+  const std::wstring start = current.empty() ? StartFolder(session) : FullPathOf(session, current);
   const std::optional<std::wstring> folder =
       ChooseFolder(window,
                    L"The folder of files laid over the archive, laid out as the "
                    L"unpacked archive is:",
                    start);
   if (!folder) return;
+  RememberChosen(session, *folder, true);
   NameArchiveAfter(window, session, index, *folder, true);
   SetWindowTextTo(GetDlgItem(window, IDC_TARGET_FILES), ProjectPathOf(session, *folder));
 }
@@ -176,10 +177,11 @@ void BrowseTargetArchive(HWND window, Session& session, int edit) {
   if (!HasTarget(session, index)) return;
   const std::wstring current = WindowText(GetDlgItem(window, edit));
   const std::wstring start = current.empty()
-                                 ? Wide(ProjectFolder(session))
+                                 ? StartFolder(session)
                                  : Wide(FolderOfFile(Utf8(FullPathOf(session, current))));
   const std::optional<std::wstring> chosen = ChooseFileToOpen(window, ArchiveFilter(), start);
   if (!chosen) return;
+  RememberChosen(session, *chosen, false);
   NameArchiveAfter(window, session, index, *chosen, false);
   SetWindowTextTo(GetDlgItem(window, edit), ProjectPathOf(session, *chosen));
 }
@@ -188,11 +190,11 @@ void BrowseTargetToFolder(HWND window, Session& session) {
   const int index = Selected(window);
   if (!HasTarget(session, index)) return;
   const std::wstring current = WindowText(GetDlgItem(window, IDC_TARGET_TO));
-  const std::wstring start =
-      current.empty() ? Wide(ProjectFolder(session)) : FullPathOf(session, current);
+  const std::wstring start = current.empty() ? StartFolder(session) : FullPathOf(session, current);
   const std::optional<std::wstring> folder =
       ChooseFolder(window, L"The new version of the archive, unpacked into this folder:", start);
   if (!folder) return;
+  RememberChosen(session, *folder, true);
   NameArchiveAfter(window, session, index, *folder, true);
   SetWindowTextTo(GetDlgItem(window, IDC_TARGET_TO), ProjectPathOf(session, *folder));
 }
@@ -209,10 +211,11 @@ void BrowseFile(HWND window, Session& session, int browseButton) {
   }
   const std::wstring current = WindowText(GetDlgItem(window, edit));
   const std::wstring start = current.empty()
-                                 ? Wide(ProjectFolder(session))
+                                 ? StartFolder(session)
                                  : Wide(FolderOfFile(Utf8(FullPathOf(session, current))));
   const std::optional<std::wstring> chosen = ChooseFileToOpen(window, filter, start);
   if (!chosen) return;
+  RememberChosen(session, *chosen, false);
   SetWindowTextTo(GetDlgItem(window, edit), ProjectPathOf(session, *chosen));
 }
 
@@ -243,9 +246,20 @@ void ShowBanner(HWND window, Session& session) {
     return;
   }
   // Loaded as the file holds it, at its real size: the runner's picture control shows it so.
-  SetPicture(window, session,
-             UniqueBitmap(static_cast<HBITMAP>(
-                 LoadImageW(nullptr, full.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE))));
+  UniqueBitmap picture(
+      static_cast<HBITMAP>(LoadImageW(nullptr, full.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
+  // The runner leaves its scaling to the system, which stretches its window, picture and
+  // all, to the display's scale: the preview is stretched as much, to show what a player
+  // sees on this display.
+  const UINT dpi = WindowDpi(window);
+  BITMAP size{};
+  if (picture && dpi != kBaseDpi && GetObjectW(picture.get(), sizeof(size), &size) != 0) {
+    UniqueBitmap scaled(static_cast<HBITMAP>(
+        LoadImageW(nullptr, full.c_str(), IMAGE_BITMAP, ScaledPixels(size.bmWidth, dpi),
+                   ScaledPixels(size.bmHeight, dpi), LR_LOADFROMFILE)));
+    if (scaled) picture = std::move(scaled);
+  }
+  SetPicture(window, session, std::move(picture));
 }
 
 }  // namespace generator

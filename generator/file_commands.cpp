@@ -33,6 +33,24 @@ void Show(HWND window, Session& session, const pbo::maker::PatchProject& project
   MarkChanged(window, session, false);
 }
 
+// The full path of `path`, relative to the current folder as a command line's paths are.
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD room = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (room == 0) return path;
+  std::wstring full(room, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), room, full.data(), nullptr);
+  if (length == 0 || length >= room) return path;
+  full.resize(length);
+  return full;
+}
+
+std::wstring OneLine(std::wstring text) {
+  for (wchar_t& c : text) {
+    if (c == L'\n' || c == L'\r') c = L' ';
+  }
+  return text;
+}
+
 void ShowError(HWND window, const std::wstring& path, const std::wstring& error) {
   const std::wstring text = path + L"\n\n" + error;
   MessageBoxW(window, text.c_str(), kProgramName, MB_OK | MB_ICONERROR);
@@ -102,18 +120,44 @@ void NewProject(HWND window, Session& session) {
   Show(window, session, pbo::maker::PatchProject{});
 }
 
+std::wstring StartFolder(const Session& session) {
+  if (!session.path.empty()) return Wide(ProjectFolder(session));
+  if (!session.lastFolder.empty()) return session.lastFolder;
+  const DWORD room = GetCurrentDirectoryW(0, nullptr);
+  if (room == 0) return {};
+  std::wstring current(room, L'\0');
+  const DWORD length = GetCurrentDirectoryW(room, current.data());
+  current.resize(length < room ? length : 0);
+  return current;
+}
+
+void RememberChosen(Session& session, const std::wstring& chosen, bool isFolder) {
+  session.lastFolder = isFolder ? chosen : Wide(FolderOfFile(Utf8(chosen)));
+}
+
 void OpenProject(HWND window, Session& session) {
-  const std::wstring folder = Wide(ProjectFolder(session));
-  const std::optional<std::wstring> path = ChooseFileToOpen(window, ProjectFilter(), folder);
+  const std::optional<std::wstring> path =
+      ChooseFileToOpen(window, ProjectFilter(), StartFolder(session));
   if (!path) return;
-  pbo::maker::PatchProject project;
+  RememberChosen(session, *path, false);
   std::wstring error;
-  if (!ReadProjectFile(*path, project, error)) {
-    ShowError(window, *path, error);
-    return;
-  }
-  session.path = *path;
+  if (!OpenProjectFile(window, session, *path, error)) ShowError(window, *path, error);
+}
+
+bool OpenProjectFile(HWND window, Session& session, const std::wstring& path, std::wstring& error) {
+  const std::wstring full = FullPath(path);
+  pbo::maker::PatchProject project;
+  if (!ReadProjectFile(full, project, error)) return false;
+  session.path = full;
   Show(window, session, project);
+  return true;
+}
+
+void OpenGivenProject(HWND window, Session& session, const std::wstring& path) {
+  std::wstring error;
+  if (OpenProjectFile(window, session, path, error)) return;
+  SetWindowTextTo(GetDlgItem(window, IDC_SUMMARY),
+                  L"Not opened: " + FullPath(path) + L": " + OneLine(error));
 }
 
 bool SaveProject(HWND window, Session& session) {
@@ -122,10 +166,16 @@ bool SaveProject(HWND window, Session& session) {
 }
 
 bool SaveProjectAs(HWND window, Session& session) {
+  return SaveProjectAs(window, session, {});
+}
+
+bool SaveProjectAs(HWND window, Session& session, const std::wstring& title) {
   const std::wstring suggested =
       session.path.empty() ? std::wstring(L"project.toml") : session.path;
-  const std::optional<std::wstring> path = ChooseFileToSave(window, ProjectFilter(), suggested);
+  const std::optional<std::wstring> path =
+      ChooseFileToSave(window, ProjectFilter(), suggested, StartFolder(session), title);
   if (!path) return false;
+  RememberChosen(session, *path, false);
   return SaveTo(window, session, *path);
 }
 

@@ -87,10 +87,14 @@ std::optional<std::wstring> ChooseFileToOpen(HWND owner, const FileFilter& filte
 }
 
 std::optional<std::wstring> ChooseFileToSave(HWND owner, const FileFilter& filter,
-                                             const std::wstring& suggested) {
+                                             const std::wstring& suggested,
+                                             const std::wstring& folder,
+                                             const std::wstring& title) {
   std::vector<wchar_t> name(kPathRoom, L'\0');
   if (suggested.size() < kPathRoom) suggested.copy(name.data(), suggested.size());
   OPENFILENAMEW dialog = FileDialog(owner, filter, name, OFN_OVERWRITEPROMPT);
+  dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+  dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
   if (!GetSaveFileNameW(&dialog)) return std::nullopt;
   return std::wstring(name.data());
 }

@@ -28,9 +28,12 @@ std::optional<std::wstring> ChooseFileToOpen(HWND owner, const FileFilter& filte
                                              const std::wstring& folder);
 
 // A name to write; the dialog asks before an existing file is replaced. `suggested` is a
-// full path or a bare name filled in at the start.
+// full path or a bare name filled in at the start; a bare name starts in `folder` (empty:
+// where the dialog last was). `title` replaces the dialog's own ("Save As") when given.
 std::optional<std::wstring> ChooseFileToSave(HWND owner, const FileFilter& filter,
-                                             const std::wstring& suggested);
+                                             const std::wstring& suggested,
+                                             const std::wstring& folder = {},
+                                             const std::wstring& title = {});
 
 // An existing folder of the file system; nothing when cancelled. The chooser opens at
 // `start` when that is a folder.

@@ -47,6 +47,9 @@
 #define IDC_TARGET_TO_ARCHIVE 329
 #define IDC_TARGET_TO_FOLDER 334
 #define IDC_TARGET_REMOVALS 335
+/* The project's version, optional. */
+#define IDC_VERSION 336
+#define IDC_VERSION_PROBLEM 337
 
 /* Making and trying the runner. */
 #define IDC_BUILD 330

@@ -1,11 +1,13 @@
-// Start-up of the patch generator: one modeless window holding the whole patch, with its
-// keyboard shortcuts, until it is closed.
+// Start-up of the patch generator: one modeless window holding the whole patch (the project
+// file its command line names, if any), with its keyboard shortcuts, until it is closed.
 
 #include <windows.h>
 
 #include <commctrl.h>
 #include <objbase.h>
+#include <shellapi.h>
 
+#include "file_commands.hpp"
 #include "main_window.hpp"
 #include "session.hpp"
 
@@ -36,6 +38,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       CreateDialogParamW(instance, L"GENERATOR_WINDOW", nullptr, generator::MainWindowProc,
                          reinterpret_cast<LPARAM>(&session));
   if (window == nullptr) return 1;
+  // A project file given as the first argument (a double click on it, "Open with") opens
+  // as File > Open opens it; the shell quotes a path holding spaces.
+  int count = 0;
+  if (LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    if (count >= 2 && arguments[1][0] != L'\0')
+      generator::OpenGivenProject(window, session, arguments[1]);
+    LocalFree(arguments);
+  }
   const HACCEL keys = LoadAcceleratorsW(instance, L"GENERATOR_KEYS");
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -1,6 +1,7 @@
 #include "main_window.hpp"
 
 #include "build_commands.hpp"
+#include "drop_commands.hpp"
 #include "field_commands.hpp"
 #include "file_commands.hpp"
 #include "generator_ids.h"
@@ -17,6 +18,8 @@ void InitWindow(HWND window, LPARAM session) {
   SetWindowLongPtrW(window, GWLP_USERDATA, static_cast<LONG_PTR>(session));
   const HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_GENERATOR));
   SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  // A project file dropped on the window opens it (FilesDropped).
+  DragAcceptFiles(window, TRUE);
   NewProject(window, *SessionOf(window));
 }
 
@@ -107,6 +110,14 @@ INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case kBuildProgress:
       BuildProgress(window, static_cast<int>(wParam));
       return TRUE;
+    case WM_DROPFILES:
+      FilesDropped(window, *session, reinterpret_cast<HDROP>(wParam));
+      return TRUE;
+    case WM_DPICHANGED:
+      // The banner's preview is stretched to the window's scale, now another; the dialog's
+      // own layout the system scales (returning FALSE leaves that to it).
+      ShowBanner(window, *session);
+      return FALSE;
     case kBuildDone:
       BuildWorkDone(window, *session);
       return TRUE;

@@ -19,6 +19,7 @@ std::string* ValueOf(PatchProject& project, std::string_view key) {
   if (key == "banner") return &project.banner;
   if (key == "icon") return &project.icon;
   if (key == "link") return &project.link;
+  if (key == "version") return &project.version;
   return &project.credit;
 }
 
@@ -50,6 +51,7 @@ const std::vector<TextField>& TextFields() {
       {"icon", IDC_ICON_FILE, IDC_ICON_FILE_PROBLEM},
       {"link", IDC_LINK, IDC_LINK_PROBLEM},
       {"credit", IDC_CREDIT, IDC_CREDIT_PROBLEM},
+      {"version", IDC_VERSION, IDC_VERSION_PROBLEM},
   };
   return fields;
 }

@@ -19,7 +19,7 @@ struct TextField {
   int problem;
 };
 
-// title, description, banner, icon, link, credit: the order of the project file.
+// title, description, banner, icon, link, credit, version: the order of the project file.
 const std::vector<TextField>& TextFields();
 
 // The field whose edit is `edit`; nullptr for another control.

@@ -21,6 +21,9 @@ using UniqueBitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDelet
 
 struct Session {
   std::wstring path;  // the project file; empty: never saved
+  // The folder of the last file or folder chosen: where an untitled project's choosers
+  // start. Empty: none chosen yet (they start at the current folder).
+  std::wstring lastFolder;
   std::vector<pbo::maker::ProjectTarget> targets;
   bool changed = false;
   // Set while the program itself fills the fields: their change notices are not edits.

@@ -2,7 +2,7 @@
 # Takes the README's pictures of the patch generator's window: runs the win32 build's
 # generator driver (the scenarios that open it empty, build the sample, and show problems at
 # their fields) with PBO_GENERATOR_PICTURES set, then turns the bitmaps it saves into
-# docs/patchgen-*.png. Without a window manager Wine draws no title bar; its black band and
+# docs/patchgen-*.png. Without a window manager Wine may draw no title bar; its black band and
 # the frame are trimmed off.
 #   scripts/generator_pictures.sh        (after `cmake --build --preset win32 --target generator_driver`)
 set -euo pipefail

@@ -1,6 +1,9 @@
 #include "generator_driver.hpp"
 
 #include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstring>
 
 #include "generator_ids.h"
 #include "runner_driver.hpp"
@@ -39,12 +42,18 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
 
 GeneratorProcess::GeneratorProcess() : GeneratorProcess(ProgramFolder() + "patchgen.exe") {}
 
-GeneratorProcess::GeneratorProcess(const std::string& program) {
-  std::string commandLine = "\"" + program + "\"";
-  STARTUPINFOA startup{};
+GeneratorProcess::GeneratorProcess(const std::string& program)
+    : GeneratorProcess(program, L"", "") {}
+
+GeneratorProcess::GeneratorProcess(const std::string& program, const std::wstring& arguments,
+                                   const std::string& folder) {
+  std::wstring commandLine = L"\"" + driver::Wide(program) + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
+  const std::wstring current = driver::Wide(folder);
+  STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process_)) {
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.empty() ? nullptr : current.c_str(), &startup, &process_)) {
     process_ = {};
     return;
   }
@@ -229,6 +238,47 @@ bool GeneratorProcess::Picture(const char* name) const {
   RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   Sleep(500);
   return SaveWindowPicture(main_, folder + "\\" + name + ".bmp");
+}
+
+std::wstring GeneratorProcess::OtherDialogCaption(DWORD timeoutMs) const {
+  HWND found = nullptr;
+  if (!WaitFor([&] { return (found = OtherDialog()) != nullptr; }, timeoutMs)) return {};
+  return driver::WideWindowText(found);
+}
+
+void GeneratorProcess::CancelOtherDialog() const {
+  const HWND dialog = OtherDialog();
+  if (dialog == nullptr) return;
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+  WaitFor([&] { return !IsWindowVisible(dialog); }, 10000);
+}
+
+bool GeneratorProcess::DropFiles(const std::vector<std::wstring>& paths) const {
+  // The block: its header, then each path with its NUL, then one more NUL.
+  std::wstring names;
+  for (const std::wstring& path : paths) names += path + L'\0';
+  names += L'\0';
+  std::vector<char> block(sizeof(DROPFILES) + names.size() * sizeof(wchar_t), '\0');
+  DROPFILES header{};
+  header.pFiles = sizeof(DROPFILES);
+  header.fWide = TRUE;
+  std::memcpy(block.data(), &header, sizeof(header));
+  std::memcpy(block.data() + sizeof(header), names.data(), names.size() * sizeof(wchar_t));
+  // The shell of Windows copies a posted drop's global memory into the receiving process;
+  // Wine posts the handle as it is, which names nothing there. So the block is put into the
+  // window's process as fixed global memory is kept (whose handle is its address) and that
+  // address posted: the window reads it with the calls a shell's drop is read with. It
+  // stays there, a few hundred bytes, until the process ends.
+  void* remote = VirtualAllocEx(process_.hProcess, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE,
+                                PAGE_READWRITE);
+  if (remote == nullptr) return false;
+  SIZE_T written = 0;
+  if (!WriteProcessMemory(process_.hProcess, remote, block.data(), block.size(), &written) ||
+      written != block.size()) {
+    return false;
+  }
+  return PostMessageW(main_, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0) != FALSE;
 }
 
 void GeneratorProcess::PostClose() const {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace generator_test {
 
@@ -16,6 +17,10 @@ class GeneratorProcess {
   GeneratorProcess();
   // Starts the program file `program` (a copy elsewhere) instead.
   explicit GeneratorProcess(const std::string& program);
+  // Starts `program` with `arguments` after its quoted name on its command line, in the
+  // current folder `folder` (empty: the test's).
+  GeneratorProcess(const std::string& program, const std::wstring& arguments,
+                   const std::string& folder);
   ~GeneratorProcess();
   GeneratorProcess(const GeneratorProcess&) = delete;
   GeneratorProcess& operator=(const GeneratorProcess&) = delete;
@@ -67,6 +72,18 @@ class GeneratorProcess {
   // With PBO_GENERATOR_PICTURES set, saves the window as it looks now to `<folder>\\name.bmp`
   // (for the README); does nothing otherwise. False only when a picture asked for failed.
   bool Picture(const char* name) const;
+
+  // The caption of the dialog or box of the generator's other than its window, once one is
+  // up; empty when none comes up in time.
+  std::wstring OtherDialogCaption(DWORD timeoutMs = 20000) const;
+  // Closes that dialog as its Cancel button does.
+  void CancelOtherDialog() const;
+
+  // Drops `paths` on the window as the shell does: a WM_DROPFILES message carrying a
+  // DROPFILES block in the window's process (see the definition for how it gets there).
+  bool DropFiles(const std::vector<std::wstring>& paths) const;
+
+  HWND Window() const noexcept { return main_; }
 
   void PostClose() const;
   DWORD ProcessId() const noexcept { return process_.dwProcessId; }
