@@ -229,7 +229,9 @@ TEST_F(CompiledDialog, ShowTextAsWrittenMarksOnlyTextStatics) {
       EXPECT_EQ(again->controlStyle(i), target ? (before[i] | 0x80u) : before[i]) << i;
     }
     EXPECT_EQ(SeenOf(*again), SeenOf(*ReadOrFail(samples[row.sample].bytes)));
-    if (!row.marked) EXPECT_EQ(dialog->Write(), samples[row.sample].bytes);
+    if (!row.marked) {
+      EXPECT_EQ(dialog->Write(), samples[row.sample].bytes);
+    }
   }
 }
 
