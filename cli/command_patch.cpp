@@ -1,6 +1,7 @@
 // `pbo patch`: what the patch runner does, without its windows, with the patch files taken
 // from a folder (archive_patch.hpp does the rest).
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -30,6 +31,47 @@ Status CopyFile(FileSystem& fs, LaidTree& tree, const WalkedFile& file) {
   // A copy keeps the patch file's time, which the repacked entry then records.
   (void)fs.SetLastWriteTime(target, file.lastWrite);
   return Status::Ok();
+}
+
+// Whether the patch's result is in the unpacked `tree` already: every file of the folder
+// there with its bytes (its name taken in the tree's letter case, as laying it over
+// would), every removal absent. Patching such an archive again would only move the
+// archive patched once to .bak, over the original kept there.
+JudgedTree JudgeByFolder(FileSystem& fs, const std::string& patchFolder,
+                         const std::vector<std::string>& removals, const std::string& tree) {
+  LaidTree laid(fs, tree);
+  bool same = true;
+  WalkOptions walk;
+  walk.followFileLinks = false;  // as the lay-over walks it; it names what it leaves out
+  const Status walked = WalkFolder(fs, patchFolder, walk, [&](const WalkedFile& file) {
+    if (!same) return Status::Ok();
+    const std::string target = laid.Resolve(file.name);
+    if (!fs.FileExists(target)) {
+      same = false;
+      return Status::Ok();
+    }
+    std::unique_ptr<FileView> patched;
+    std::unique_ptr<FileView> there;
+    if (const IoResult read = fs.ViewFile(file.path, patched); !read) {
+      return Status::Failed(StatusCode::kCannotReadFile, file.path, read.reason);
+    }
+    if (const IoResult read = fs.ViewFile(target, there); !read) {
+      return Status::Failed(StatusCode::kCannotReadFile, target, read.reason);
+    }
+    same = patched->size() == there->size() &&
+           std::equal(patched->data(), patched->data() + patched->size(), there->data());
+    return Status::Ok();
+  });
+  if (!walked) {
+    PrintStatus(walked);
+    return {Judgement::kFailed, {}};
+  }
+  for (const std::string& removal : removals) {
+    if (!same) break;
+    const std::string target = laid.Resolve(removal);
+    same = !fs.FileExists(target) && !fs.FolderExists(target);
+  }
+  return {same ? Judgement::kAlreadyPatched : Judgement::kProceed, {}};
 }
 
 }  // namespace
@@ -76,11 +118,14 @@ int RunPatch(const PatchOptions& options) {
   settings.jobs = options.jobs;
   settings.quiet = options.quiet;
   settings.compressAll = options.compressAll;
-  settings.remove = std::move(removals);
+  settings.judge = [&](FileSystem& files, const std::string& tree) {
+    return JudgeByFolder(files, options.patchFolder, removals, tree);
+  };
+  settings.remove = removals;
   switch (PatchArchive(*fs, options.archive, fromFolder, settings)) {
     case PatchOutcome::kPatched:
-    case PatchOutcome::kAlreadyPatched:  // no judge here: neither comes
-    case PatchOutcome::kAnotherVersion:
+    case PatchOutcome::kAlreadyPatched:
+    case PatchOutcome::kAnotherVersion:  // never judged so: a folder records no base
       return kExitSuccess;
     case PatchOutcome::kInterrupted:
       return StopExitCode();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -41,6 +42,69 @@ TEST_F(ToolPatchTest, LaysThePatchOverTheArchiveAndKeepsTheOldOneAsBak) {
       {"data/keep.txt", BytesOf("kept as it was")},
       {"new/added.txt", BytesOf("added")}};
   EXPECT_TRUE(files == expected);
+  EXPECT_TRUE(TempFolderIsEmpty());
+}
+
+// A second run is judged on the unpacked archive: with the patch's files all there with
+// their bytes and its removals gone, nothing is written and the .bak keeps the original;
+// any difference patches again.
+TEST_F(ToolPatchTest, ASecondRunOfTheSamePatchWritesNothingAndKeepsTheOriginalBak) {
+  WriteBytes(dir() / "Torvik" / "scripts" / "old.sqs", BytesOf("old script"));
+  ASSERT_EQ(Run({"pack", "-q", "Torvik", "game"}).exitCode, 0);
+  const Bytes original = ReadBytes(dir() / "game" / "Torvik.pbo");
+  struct Case {
+    const char* what;
+    std::function<void()> change;  // to the patch folder before the second run
+    std::vector<std::string> secondRemove;
+    bool alreadyPatched;
+  };
+  const Case cases[] = {
+      {"the same files", [] {}, {"scripts/old.sqs"}, true},
+      {"the same bytes under another letter case",
+       [&] { fs::rename(dir() / "patch" / "Config.CPP", dir() / "patch" / "CONFIG.cpp"); },
+       {"scripts/old.sqs"},
+       true},
+      {"a file changed",
+       [&] { WriteBytes(dir() / "patch" / "new" / "added.txt", BytesOf("added again")); },
+       {"scripts/old.sqs"},
+       false},
+      {"a file grown by a byte",
+       [&] { WriteBytes(dir() / "patch" / "Config.CPP", BytesOf("class New {}; ")); },
+       {"scripts/old.sqs"},
+       false},
+      {"a file new to the archive",
+       [&] { WriteBytes(dir() / "patch" / "more.txt", BytesOf("more")); },
+       {"scripts/old.sqs"},
+       false},
+      {"a removal still there", [] {}, {"scripts/old.sqs", "data/keep.txt"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(dir() / "game" / "Torvik.pbo", original);
+    fs::remove(dir() / "game" / "Torvik.pbo.bak");
+    fs::remove_all(dir() / "patch");
+    WriteBytes(dir() / "patch" / "Config.CPP", BytesOf("class New {};"));
+    WriteBytes(dir() / "patch" / "new" / "added.txt", BytesOf("added"));
+    ASSERT_EQ(
+        Run({"patch", "-q", "game/Torvik.pbo", "patch", "--remove", "scripts/old.sqs"}).exitCode,
+        0);
+    const Bytes patched = ReadBytes(dir() / "game" / "Torvik.pbo");
+    c.change();
+    std::vector<std::string> args = {"patch", "game/Torvik.pbo", "patch"};
+    for (const std::string& name : c.secondRemove) args.insert(args.end(), {"--remove", name});
+    const ToolRun again = Run(args);
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out.find("already patched; nothing written") != std::string::npos,
+              c.alreadyPatched)
+        << again.out;
+    if (c.alreadyPatched) {
+      EXPECT_TRUE(ReadBytes(dir() / "game" / "Torvik.pbo") == patched);
+      EXPECT_TRUE(ReadBytes(dir() / "game" / "Torvik.pbo.bak") == original);
+    } else {
+      EXPECT_FALSE(ReadBytes(dir() / "game" / "Torvik.pbo") == patched);
+      EXPECT_TRUE(ReadBytes(dir() / "game" / "Torvik.pbo.bak") == patched);
+    }
+  }
   EXPECT_TRUE(TempFolderIsEmpty());
 }
 
