@@ -72,7 +72,7 @@ skipped_cases() {
 }
 
 finish_tests() {
-  local preset=$1 log=build/$1.test.log status totals failed skipped count seconds
+  local preset=$1 log=build/$1.test.log status totals failed skipped count seconds retried
   wait "${tester[$preset]}"
   status=$(cat "build/$preset.test.status" 2>/dev/null || echo 1)
   # CTest's own totals line, e.g. "100% tests passed, 0 tests failed out of 31".
@@ -82,6 +82,11 @@ finish_tests() {
   count=$(printf '%s' "$skipped" | grep -c . || true)
   result[$preset]="$totals; $count skipped"
   [ "$count" -eq 0 ] || result[$preset]+=": $(printf '%s' "$skipped" | paste -sd ';' | sed 's/;/; /g')"
+  # A Wine preset runs a test that failed once more (its preset's "repeat"): a second start
+  # of a test is named here, so a pass on the second try is never silent.
+  retried=$(grep -E '^ +Start +[0-9]+: ' "$log" | sort | uniq -d | sed -E 's/^ +Start +[0-9]+: //' |
+    paste -sd ';' | sed 's/;/; /g')
+  [ -z "$retried" ] || result[$preset]+="; passed only when run again: $retried"
   if [ "$status" -ne 0 ]; then
     failed=$(sed -n '/^The following tests FAILED:/,$p' "$log" | grep -E '^[[:space:]]+[0-9]+ - ' |
       sed -E 's/^[[:space:]]+[0-9]+ - //' | tr '\n' ';')

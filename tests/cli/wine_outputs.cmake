@@ -70,9 +70,9 @@ expect_refused("out.exe: is a folder, not a file"
 file(WRITE ${WORK}/src/x/x.pbo "an entry, not the archive")
 file(MAKE_DIRECTORY ${WORK}/dist)
 execute_process(COMMAND ${EMULATOR} ${PBO} pack -q src/x dist WORKING_DIRECTORY ${WORK}
-                RESULT_VARIABLE code)
+                TIMEOUT 120 RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT code EQUAL 0)
-  message(FATAL_ERROR "pack: exit code ${code}")
+  message(FATAL_ERROR "pack: exit code ${code}\n${out}\n${err}")
 endif()
 file(COPY ${WORK}/dist/x.pbo DESTINATION ${WORK}/x)
 file(READ ${WORK}/x/x.pbo archive HEX)
